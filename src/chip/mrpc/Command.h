@@ -1,0 +1,35 @@
+// The firmware's command codes, and the sub-commands of those without a family of their own.
+#pragma once
+
+#include "platform/runtime/Enum.h"
+
+namespace Microsemi::MRPC {
+
+NUBO_ENUM(Command, U32, (MRPC_DIAG_PMC_START, 0), (MRPC_TWI, 1), (MRPC_GPIO, 2), (MRPC_PWM, 3),
+          (MRPC_DIETEMP, 4), (MRPC_FWDNLD, 5), (MRPC_FWLOGRD, 6), (MRPC_PMON, 7), (MRPC_PORTLN, 8),
+          (MRPC_PORTARB, 9), (MRPC_MCOVRLY, 10), (MRPC_STACKBIF, 11), (MRPC_PORTPARTP2P, 12),
+          (MRPC_DIAG_TLP_INJECT, 13), (MRPC_DIAG_TLP_GEN, 14), (MRPC_DIAG_PORT_EYE, 15),
+          (MRPC_DIAG_POT_VHIST, 16), (MRPC_DIAG_PORT_LTMON, 17), (MRPC_DIAG_PORT_TLP_ANL, 18),
+          (MRPC_DIAG_PORT_LN_ADPT, 19), (MRPC_SRDS_RXPEAK_CTL, 20), (MRPC_SRDS_EQ_CTL, 21),
+          (MRPC_SRDS_LN_TUNING_MODE, 22), (MRPC_NT_MCG_CAPABLE_CONFIG, 23), (MRPC_TCH, 24),
+          (MRPC_ARB, 25), (MRPC_SMBUS, 26), (MRPC_RESET, 27), (MRPC_LNKSTAT, 28),
+          (MRPC_MULTI_CFG, 29), (MRPC_SES, 30), (MRPC_RD_FLASH, 31), (MRPC_EVENTS_QUERY, 40),
+          (MRPC_GAS_READ, 41), (MRPC_AER_GENERATOR, 42), (MRPC_ECHO, 65), (MRPC_INVALID, 0x10000));
+
+NUBO_ENUM(SubCommand, U32,
+          // MRPC_DIETEMP
+          (MRPC_DIETEMP_SET_CLOCK, 0), (MRPC_DIETEMP_SET_MEAS, 1), (MRPC_DIETEMP_GET, 2),
+          (MRPC_DIETEMP_STOP, 3),
+          // MRPC_MULTI_CFG
+          (MRPC_MULTI_CFG_SUPPORTED, 0), (MRPC_MULTI_CFG_COUNT, 1), (MRPC_MULTI_CFG_ACTIVE, 2),
+          (MRPC_MULTI_CFG_START_ADDR, 3), (MRPC_MULTI_CFG_LENGTH, 4),
+          // MRPC_ARB
+          (MRPC_ARB_GET, 0), (MRPC_ARB_SET, 1),
+          // MRPC_DIAG_PORT_TLP_ANL
+          (MRPC_ANL_ARAM_CFG, 0), (MRPC_ANL_ARAM_OP, 1), (MRPC_ANL_STAT_DUMP, 2),
+          (MRPC_ANL_DATA_DUMP, 4), (MRPC_ANL_ROUTE_ERR_TLP, 5), (MRPC_ANL_ROUTE_IMPL_TLP, 6),
+          (MRPC_ANL_ROUTE_USP_TLP, 7), (MRPC_ANL_ROUTE_DSP_TLP, 8), (MRPC_ANL_REL_ACC_PERM, 9),
+          // MRPC_STACKBIF
+          (MRPC_STACKBIF_GET, 0), (MRPC_STACKBIF_SET, 1));
+
+}  // namespace Microsemi::MRPC
