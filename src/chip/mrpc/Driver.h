@@ -27,6 +27,10 @@ class Driver : public Nubo::Node {
   std::size_t rqs() const { return rq_.size(); }
 
  protected:
+  /// Requesters that enqueue from their completions can keep a queue from ever running dry. After
+  /// this many requests that ended at once, a driver lets the event loop have a turn.
+  static constexpr unsigned maxRequestsPerPass = 256;
+
   /// Runs after every enqueue and every dequeue; `rq(index)` tells the two apart.
   virtual void handleRq(U32 index) = 0;
 
