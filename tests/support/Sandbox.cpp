@@ -7,6 +7,7 @@
 
 #include "platform/framework/Cell.h"
 #include "platform/framework/VyxEmInfo.h"
+#include "platform/fru/PciHam.h"
 #include "platform/runtime/Root.h"
 #include "platform/trace/Fastlog.h"
 #include "platform/trace/Log.h"
@@ -26,6 +27,7 @@ Sandbox::Sandbox(Oxel::Clock::Source time)
 }
 
 Sandbox::~Sandbox() {
+  Fru::windowProviderIs({});
   EXPECT_EQ(Nubo::Node::liveCount(), nodesBefore_) << "nodes were left behind";
   EXPECT_EQ(loop.clock()->armedTimers(), 0U) << "timers were left behind";
   EXPECT_EQ(openDescriptors(), descriptorsBefore_) << "descriptors were left behind";
