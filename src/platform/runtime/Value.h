@@ -145,9 +145,11 @@ struct BitField {
 
 }  // namespace Nubo
 
+using U1 = Nubo::UInt<1>;
 using U3 = Nubo::UInt<3>;
 using U4 = Nubo::UInt<4>;
 using U5 = Nubo::UInt<5>;
+using U6 = Nubo::UInt<6>;
 using U12 = Nubo::UInt<12>;
 
 template <Nubo::ScalarValue T>
