@@ -1,0 +1,9 @@
+#pragma once
+
+#include "platform/trace/Trace.h"
+
+namespace Tarnwell {
+
+inline const Oxel::TraceHandle traceHandle{"Tarnwell"};
+
+}  // namespace Tarnwell
