@@ -5,6 +5,7 @@
 #include "agent/LogMessages.h"
 #include "agent/SwitchDirSm.h"
 #include "agent/Trace.h"
+#include "pm853x/SwitchDriver.h"
 
 namespace Tarnwell {
 namespace {
@@ -170,7 +171,10 @@ void SwitchSm::initSwitchDriver() {
   if (hwSwStatus_) hwSwStatus_->inServiceIs(hwSwStatus_->statusReady() && switchDriver_);
 }
 
-Nubo::Ptr<SwitchDriver> SwitchSm::makeSwitchDriver() { return nullptr; }
+Nubo::Ptr<SwitchDriver> SwitchSm::makeSwitchDriver() {
+  return PM853x::SwitchDriver::SwitchDriverIs(msSwConfig_, hwSwConfig_, upstreamPciBrStatus_, this,
+                                              peerPciDeviceStatusDir_);
+}
 
 void SwitchSm::switchDriverIs(const Nubo::Ptr<SwitchDriver>& driver) {
   if (driver == switchDriver()) return;

@@ -51,7 +51,7 @@ class BridgeDriver : public Tarnwell::BridgeDriver {
 
  private:
   bool pffInit(const Pci::Hdr::Type1* pffCsr) const;
-  bool hasPorts() const;
+  bool hasPhyPort() const;
   void linkDisableIs(bool disable);
 
   Microsemi::LogPortId logPortId_;

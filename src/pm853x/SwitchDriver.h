@@ -63,7 +63,6 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
  private:
   void handlePeerPciDeviceStatusDir() override;
   void handleRedundancyStatus();
-  void handleSwitchoverState();
 
   void initMsSwStatus();
   void maybeInitGpioDirSm();
@@ -71,6 +70,7 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void maybeInitStageSm();
   void maybeInitPortBindSms();
   void maybeSwitchoverPending();
+  void endSwitchover();
   void switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder);
 
   Nubo::Ptr<const Hardware::Microsemi::SwitchConfig> msSwConfig_;

@@ -1,0 +1,184 @@
+#include "pm853x/SwitchDriver.h"
+
+#include "agent/Agent.h"
+#include "agent/SwitchSm.h"
+#include "agent/Trace.h"
+#include "chip/MEP.h"
+#include "chip/mrpc/MmioDriver.h"
+#include "chip/mrpc/Svc.h"
+#include "pm853x/BridgeDriver.h"
+#include "pm853x/EventSummaryMonSm.h"
+#include "pm853x/Log.h"
+#include "pm853x/PortBindSm.h"
+
+namespace Tarnwell::PM853x {
+namespace {
+
+constexpr auto switchoverStageClass = "switchover";
+
+// In the system-information window.
+constexpr U32 configVersionOffset = 0x10;
+constexpr U32 firmwareVersionOffset = 0x208;
+constexpr U32 scratchPadOffset(U4 index) { return 0x1FC0U + 4U * index.value(); }
+
+/// The switch machine still has the bridges of a driver that is being replaced; they are left out.
+std::vector<Nubo::Ptr<BridgeDriver>> bridgesOf(const SwitchDriver& driver) {
+  std::vector<Nubo::Ptr<BridgeDriver>> bridges;
+  for (const auto& bridgeSm : driver.switchSm()->bridgeSm().snapshot()) {
+    auto bridge = Nubo::as<BridgeDriver>(bridgeSm->bridgeDriver());
+    if (bridge && bridge->switchDriver() == &driver) bridges.push_back(std::move(bridge));
+  }
+  return bridges;
+}
+
+}  // namespace
+
+SwitchDriver::SwitchDriver(
+    Nubo::Ptr<const Hardware::Microsemi::SwitchConfig> msSwConfig,
+    const Nubo::Ptr<const Hardware::PcieSwitch::PcieSwitchConfig>& hwSwConfig,
+    const Nubo::Ptr<const Hardware::PciDeviceStatus>& pciBrStatus, SwitchSm* switchSm,
+    const Nubo::Ptr<const Hardware::PciDeviceStatusDir>& peerPciDeviceStatusDir)
+    : Tarnwell::SwitchDriver(hwSwConfig, pciBrStatus, switchSm, peerPciDeviceStatusDir),
+      msSwConfig_(std::move(msSwConfig)),
+      mep_(Microsemi::MEP::fromUpstreamBrAddr(pciBrStatus->address())),
+      eventsRegs_(mep_->eventsRegs()),
+      partId_(mep_->topCfg()->localPartId()),
+      partCfg_(partId_.isValid() ? mep_->partCfg(partId_) : nullptr) {
+  mrpcDriver_ = Microsemi::MRPC::MmioDriver::MmioDriverIs(mep_->mrpcRegs());
+  mrpcSvc_ = Microsemi::MRPC::Svc::listen(valueToStrep(mep_->pciAddr()), mrpcDriver());
+
+  // A stage outlives its driver. One from the agent's time as standby must not start on this one.
+  if (!isSsoStandbySlice()) switchSm->stageSmDel(switchoverStageClass);
+
+  maybeInitGpioDirSm();
+  maybeInitEvtMonSm();
+  maybeInitStageSm();
+  maybeSwitchoverPending();
+
+  if (const auto status = agent().redundancyStatus()) {
+    modeChanged_ = status->modeChanged().subscriberAdd(this, &SwitchDriver::handleRedundancyStatus);
+    protocolChanged_ =
+        status->protocolChanged().subscriberAdd(this, &SwitchDriver::handleRedundancyStatus);
+    handleRedundancyStatus();
+  }
+  if (!isSsoStandbySlice()) initMsSwStatus();
+  switchoverInProgressChanged_ =
+      agent().entityManager()->switchoverInProgressChanged().subscriberAdd(
+          this, &SwitchDriver::maybeSwitchoverPending);
+}
+
+SwitchDriver::~SwitchDriver() = default;
+
+Agent& SwitchDriver::agent() const { return *switchSm()->agent(); }
+
+bool SwitchDriver::isSsoStandbySlice() const { return agent().isSsoStandbySlice(); }
+
+Nubo::Ptr<Microsemi::MRPC::Driver> SwitchDriver::mrpcDriver() const { return mrpcDriver_.get(); }
+
+U32 SwitchDriver::scratchPadReg(U4 index) const {
+  return mep_->sysInfoRegs()->read<U32>(scratchPadOffset(index));
+}
+
+void SwitchDriver::scratchPadRegIs(U4 index, U32 value) {
+  mep_->sysInfoRegs()->write<U32>(scratchPadOffset(index), value);
+}
+
+Nubo::Ptr<Tarnwell::BridgeDriver> SwitchDriver::makeBridgeDriver(
+    const Nubo::Ptr<const Hardware::PcieSwitch::BridgeConfig>& hwBrConfig) {
+  Microsemi::LogPortId logPortId;
+  Microsemi::PffInstId pffInstId;
+  if (const auto& ham = hwBrConfig->ham()) {
+    const bool upstream = hwBrConfig->name() == hwSwConfig()->upstreamBridgeName();
+    const U8 devNo = U5(ham->address().device).value();
+    logPortId = Microsemi::LogPortId(upstream ? 0 : devNo + 1);
+    if (partCfg_) pffInstId = upstream ? partCfg_->uspPffInstId() : partCfg_->dspPffInstId(devNo);
+  }
+  TRACE(7, "{} hwBrConfig {} ({}) logPortId {} pffInstId {}", name(), hwBrConfig->name(),
+        hwBrConfig->slotName(), logPortId, pffInstId);
+  const auto pffCsr = pffInstId.isValid() ? mep_->brCsr(pffInstId) : nullptr;
+  return BridgeDriver::BridgeDriverIs(hwBrConfig, pffCsr, logPortId, this);
+}
+
+void SwitchDriver::initMsSwStatus() {
+  const auto statusDir = agent().msStatusDir();
+  if (!statusDir) return;
+  const auto status = statusDir->switchStatusIs(name());
+  const auto sysInfo = mep_->sysInfoRegs();
+  const auto firmware = sysInfo->read<U32>(firmwareVersionOffset);
+  status->activeFirmwareVerIs(
+      fmt::format("{:x}.{:x}.{:x}", firmware >> 24, (firmware >> 16) & 0xFF, firmware & 0xFFFF));
+  status->configVersionIs(fmt::format("{:x}", sysInfo->read<U32>(configVersionOffset)));
+}
+
+// The mark of a switchover that nobody is carrying out: the card is in no known state.
+void SwitchDriver::maybeSwitchoverPending() {
+  if (agent().isCellAgent() || !switchoverPending() || powerCyclePending() ||
+      agent().entityManager()->switchoverInProgress()) {
+    return;
+  }
+  Oxel::log(switchoverFailure, name());
+  if (const auto powerFuse = agent().powerFuse()) {
+    TRACE(7, "Requesting power cycle of slot: {}", hwSwConfig()->slotName());
+    powerFuse->powerCycleRequestedIs(hwSwConfig()->slotName(), Oxel::System::currentTime());
+  }
+}
+
+void SwitchDriver::handleRedundancyStatus() {
+  for (const auto step : {&SwitchDriver::maybeInitGpioDirSm, &SwitchDriver::maybeInitEvtMonSm,
+                          &SwitchDriver::maybeInitStageSm}) {
+    if (hasNotificationActive()) (this->*step)();
+  }
+}
+
+void SwitchDriver::handlePeerPciDeviceStatusDir() { maybeInitStageSm(); }
+
+void SwitchDriver::maybeInitGpioDirSm() {
+  if (isSsoStandbySlice()) return;
+  // The GPIO reactor is made here.
+}
+
+void SwitchDriver::maybeInitEvtMonSm() {
+  if (!isSsoStandbySlice() && !evtMonSm_) evtMonSm_ = EventSummaryMonSm::EventSummaryMonSmIs(this);
+}
+
+void SwitchDriver::maybeInitStageSm() {
+  if (!isSsoStandbySlice()) {
+    if (switchoverSm_) endSwitchover();
+  } else if (!switchoverSm_ && peerPciDeviceStatusDir()) {
+    // The switchover stage is made here.
+  }
+  TRACE(7, "isSsoStandbySlice {} switchoverSm {}", isSsoStandbySlice(), bool(switchoverSm_));
+}
+
+void SwitchDriver::endSwitchover() {
+  const bool finished = switchoverSm_->state() == SSO::SwitchoverSmBase::State::Finished;
+  switchoverSmIs(nullptr);
+  switchSm()->stageSmDel(switchoverStageClass);
+  if (!finished) return;
+  // A switchover waits only for the ports of its devices. Any other may have stopped half-way.
+  for (const auto& bridge : bridgesOf(*this)) {
+    if (const auto portBindSm = bridge->portBindSm()) portBindSm->handleState();
+  }
+}
+
+void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder) {
+  switchoverStateChanged_.reset();
+  switchoverSm_ = holder;
+  if (!holder) return;
+  switchoverStateChanged_ =
+      holder->stateChanged().subscriberAdd(this, &SwitchDriver::maybeInitPortBindSms);
+  maybeInitPortBindSms();
+}
+
+void SwitchDriver::maybeInitPortBindSms() {
+  TRACE(7, "switchoverSm::state {}", switchoverSm_->state());
+  for (const auto& bridge : bridgesOf(*this)) {
+    if (const auto portBindSm = bridge->portBindSm()) {
+      portBindSm->handleState();
+    } else {
+      bridge->maybeInitPortBindSm();
+    }
+  }
+}
+
+}  // namespace Tarnwell::PM853x
