@@ -13,6 +13,7 @@
 #include "platform/loop/FileDescriptor.h"
 #include "platform/runtime/Root.h"
 #include "platform/trace/Trace.h"
+#include "sim/Chassis.h"
 
 namespace Host {
 namespace {
@@ -90,10 +91,13 @@ int run(const Options& options) {
   Cell::cellIdIs(agent.cellId);
   AgentBase::Framework framework;
   state.play(framework);
+  std::optional<Sim::Chassis> chassis;
+  if (options.simulate) chassis.emplace(framework);
   framework.launch(factory(agent.name), agent.sliceId);
 
   auto& loop = Oxel::activityManager();
   loop.runFor(options.duration);
+  if (chassis) chassis->narrateOwners();
 
   if (dump.is_open() && !(dump << dumpState(framework) << std::flush)) {
     throw std::runtime_error(fmt::format("{}: {}", options.dump, Nubo::errorText()));

@@ -131,6 +131,14 @@ void Port::clearTrainingLog() {
   rolledOver_ = false;
 }
 
+void Port::narrateOwner() const {
+  const auto owner = binding();
+  if (label.empty() || (owner && owner->logicalPort == 0)) return;
+  if (!owner) return narrate("is unbound");
+  narrate(fmt::format("belongs to {}, link {}", chip_.partitionText(owner->partition),
+                      linkUp_ ? "up" : "down"));
+}
+
 void Port::narrate(const Nubo::String& what) const {
   TRACE(1, "{}: port {}{} {}", chip_.name(), id_, label.empty() ? "" : " (" + label + ")", what);
 }

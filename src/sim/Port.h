@@ -48,6 +48,9 @@ class Port {
   void recordTraining(U32 entry);
   const std::vector<U32>& trainingLog() const { return trainingLog_; }
 
+  /// Tells in the trace where a labelled downstream port stands.
+  void narrateOwner() const;
+
   /// The bits of the port's event summary, which stay until the host clears all events.
   U32 events = 0;
 

@@ -74,6 +74,8 @@ class Switch {
   U16 pinCount = 960;
   /// An absent switch reads all ones and ignores writes, as do the devices behind it.
   bool absent = false;
+  /// The same, while the chassis cycles the power.
+  bool powered = true;
   /// Otherwise a request to clear the events stays unanswered.
   bool clearsEvents = true;
   /// The offsets in the global address space at which the host's writes are lost.

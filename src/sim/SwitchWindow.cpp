@@ -48,7 +48,8 @@ class Switch::Window : public Fru::HamImpl {
   Switch* reach(U32& offset) const {
     Switch* chip = *chip_;
     offset += window_.offset;
-    return chip && !chip->absent && (target_ != Target::Gas || offset < Gas::size) ? chip : nullptr;
+    if (!chip || chip->absent || !chip->powered) return nullptr;
+    return target_ != Target::Gas || offset < Gas::size ? chip : nullptr;
   }
 
   Device* deviceAt(Switch& chip, U32& offset, bool reading) const {
