@@ -10,6 +10,7 @@
 #include "pm853x/EventSummaryMonSm.h"
 #include "pm853x/Log.h"
 #include "pm853x/PortBindSm.h"
+#include "pm853x/gpio/GpioDirSm.h"
 
 namespace Tarnwell::PM853x {
 namespace {
@@ -134,7 +135,16 @@ void SwitchDriver::handlePeerPciDeviceStatusDir() { maybeInitStageSm(); }
 
 void SwitchDriver::maybeInitGpioDirSm() {
   if (isSsoStandbySlice()) return;
-  // The GPIO reactor is made here.
+  const auto& configDir = agent().gpioConfigDir();
+  const auto& statusDir = agent().gpioStatusDir();
+  const auto& gpioConfig = msSwConfig_->gpioConfig();
+  // Its other two inputs last as long as this driver.
+  if (gpioDirSm_ && gpioDirSm_->gpioConfigDir() == configDir &&
+      gpioDirSm_->gpioStatusDir() == statusDir && gpioDirSm_->msGpioConfig() == gpioConfig) {
+    return;
+  }
+  gpioDirSm_ =
+      GPIO::GpioDirSm::GpioDirSmIs(hwSwConfig(), configDir, statusDir, gpioConfig, mrpcDriver());
 }
 
 void SwitchDriver::maybeInitEvtMonSm() {

@@ -25,7 +25,6 @@ class GpioDirSm : public Nubo::Node {
             Nubo::Ptr<Oxel::Dir> gpioStatusDir, Nubo::Ptr<const GpioConfig> msGpioConfig,
             Nubo::Ptr<Microsemi::MRPC::Driver> mrpcDriver);
 
-  const Nubo::Ptr<const SwitchConfig>& hwSwConfig() const { return hwSwConfig_; }
   const Nubo::Ptr<const Oxel::Dir>& gpioConfigDir() const { return gpioConfigDir_; }
   const Nubo::Ptr<Oxel::Dir>& gpioStatusDir() const { return gpioStatusDir_; }
   const Nubo::Ptr<const GpioConfig>& msGpioConfig() const { return msGpioConfig_; }
