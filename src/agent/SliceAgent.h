@@ -4,6 +4,7 @@
 #pragma once
 
 #include "agent/Agent.h"
+#include "agent/StageBarrier.h"
 #include "platform/framework/StagesHelper.h"
 
 namespace Brockle {
@@ -17,7 +18,9 @@ class PeerPciDeviceStatusDirMounter;
 
 class SliceAgent : public Agent {
  public:
-  explicit SliceAgent(const Nubo::String& name) : Agent(name) {}
+  explicit SliceAgent(const Nubo::String& name) : Agent(name) {
+    ssoStageBarrier_ = Nubo::make<StageBarrier>();
+  }
   NUBO_CREATOR(SliceAgent);
   ~SliceAgent() override;
 
@@ -50,6 +53,7 @@ class SliceAgent : public Agent {
   NUBO_ATTRIBUTE(bool, terminating, false);
   /// Present before the peer's PCI device status is.
   NUBO_ATTRIBUTE(Nubo::Ptr<AgentBase::StagesHelper>, ssoStagesHelper);
+  Nubo::Ptr<StageBarrier> ssoStageBarrier() const { return ssoStageBarrier_.get(); }
 
   bool isSsoStandbySlice() const override;
 
@@ -87,6 +91,7 @@ class SliceAgent : public Agent {
   Nubo::Child<Brockle::PlxPcieSsoStatusSm> ssoSliceStatusSm_{this};
   Nubo::Child<RedundancyStatusSm> redundancyStatusSm_{this};
   Nubo::Child<AgentBase::AsyncStagesHelperWrapper> asyncSsoStagesHelperWrapper_{this};
+  Nubo::Child<StageBarrier> ssoStageBarrier_{this};
 };
 
 }  // namespace Tarnwell

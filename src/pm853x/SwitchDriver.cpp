@@ -11,6 +11,7 @@
 #include "pm853x/Log.h"
 #include "pm853x/PortBindSm.h"
 #include "pm853x/gpio/GpioDirSm.h"
+#include "sso/StageSm.h"
 
 namespace Tarnwell::PM853x {
 namespace {
@@ -155,7 +156,10 @@ void SwitchDriver::maybeInitStageSm() {
   if (!isSsoStandbySlice()) {
     if (switchoverSm_) endSwitchover();
   } else if (!switchoverSm_ && peerPciDeviceStatusDir()) {
-    // The switchover stage is made here.
+    const auto stage =
+        SSO::StageSm::fromMep(mep_, hwSwConfig(), switchSm(), peerPciDeviceStatusDir());
+    switchSm()->stageSmIs(stage);
+    switchoverSmIs(stage->switchoverSm());
   }
   TRACE(7, "isSsoStandbySlice {} switchoverSm {}", isSsoStandbySlice(), bool(switchoverSm_));
 }
