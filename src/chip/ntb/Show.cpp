@@ -125,6 +125,11 @@ void showBar(const Dump& dump, const PartCtrl& block, Pci::BarNo bar, bool all) 
       .field("lutWinEnable", entry.lutWinEnable());
   if (entry.lutWinEnable() || all) showLutWindow(setup, entry);
   if (entry.dirWinEnable() || all) showDirWindow(setup, entry);
+}
+
+void showBarExt(const Dump& dump, const PartCtrl& block, Pci::BarNo bar) {
+  const auto entry = block.barSetup(bar);
+  if (!entry.valid()) return;
 
   const auto ext = block.barSetupExt(bar);
   const auto setupExt = dump.below(indexed("barSetupExt", bar.value()));
@@ -180,6 +185,7 @@ void PartCtrl::show(bool raw, bool all, bool /*unused*/) const {
   showControl(dump, *this);
   showTableInfo(dump, *this);
   for (unsigned bar = 0; bar <= Pci::BarNo::max; ++bar) showBar(dump, *this, Pci::BarNo(bar), all);
+  for (unsigned bar = 0; bar <= Pci::BarNo::max; ++bar) showBarExt(dump, *this, Pci::BarNo(bar));
   showReqIdTable(dump, *this, all);
   showLutTable(dump, *this, all);
 }
