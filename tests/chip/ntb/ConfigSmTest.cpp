@@ -10,7 +10,7 @@ namespace {
 using State = ConfigSmBase::State;
 using Operation = Sim::Ntb::Operation;
 using Outcome = Sim::Ntb::Outcome;
-using enum Operation;
+using enum Sim::Ntb::Operation;
 using testing::ElementsAre, testing::IsEmpty;
 
 struct Machine : ConfigSmBase {
