@@ -3,6 +3,7 @@
 #include "chip/mrpc/commands/Gpio.h"
 #include "pm853x/gpio/GpioDirSm.h"
 #include "sim/Switch.h"
+#include "support/AgentRig.h"
 #include "support/Sandbox.h"
 
 namespace Tarnwell::GPIO {
@@ -112,7 +113,7 @@ struct Board {
   Ptr<Oxel::Dir> configDir = Nubo::make<Oxel::Dir>("config");
   Ptr<Oxel::Dir> statusDir = Nubo::make<Oxel::Dir>("status");
   Ptr<MRPC::Driver> driver;
-  Ptr<GpioDirSm> gpio;
+  Nubo::Child<GpioDirSm> gpio{nullptr};
 };
 
 class GpioTest : public Testing::SandboxTest, public Board {};
@@ -478,8 +479,9 @@ TEST_F(GpioTest, ASuccessorTakesTheStatusOverEvenWhileItsPredecessorLives) {
   addPin("p", output, 4);
   const auto pinConfig = drive("p", 1);
   run();
-  auto predecessor = gpio;
+  auto predecessor = gpio.get();
   start();
+  predecessor->hasNotificationActiveIs(true);
   EXPECT_EQ(state("p"), State::Init);
   EXPECT_EQ(value("p"), 1U);
   EXPECT_THAT(run(), ElementsAre("direction 4", "polarity 4", "get 4"));
@@ -554,13 +556,18 @@ TEST_F(GpioTest, ThePinsOrAllOfGpioMayGoFromInsideAnyStatusNotification) {
     for (int moment = 1; moment <= 9; ++moment) {
       SCOPED_TRACE(moment);
       int notifications = 0;
+      std::size_t queued = 0;
       const auto count = [&] {
-        if (++notifications == moment) remove();
+        if (++notifications != moment) return;
+        remove();
+        queued = driver->rqs();
+        chip.mailbox().recordingIs(true);
       };
       std::vector<Nubo::Subscription> watches;
       statusDir = Nubo::make<Oxel::Dir>("status");
       watches.push_back(statusDir->entryChanged().subscriberAdd([&](const String& name) {
-        if (status(name)) watches.push_back(status(name)->valueChanged().subscriberAdd(count));
+        if (!status(name)) return;
+        watches.push_back(status(name)->valueChanged().subscriberAdd(count));
         count();
       }));
       swConfig = Nubo::make<GpioDirSm::SwitchConfig>("switch");
@@ -571,12 +578,12 @@ TEST_F(GpioTest, ThePinsOrAllOfGpioMayGoFromInsideAnyStatusNotification) {
            {makePin("a", input, 1), makePin("b", input, 2), makePin("out", output, 3)}) {
         if (notifications < moment) swConfig->pinInitIs(pin);
       }
-      run();
+      loop.runFor(1);
       levelsIs(1, 2, 0);
-      run(2);
 
-      EXPECT_GE(notifications, moment);
-      EXPECT_THAT(run(60), IsEmpty());
+      const auto sentSinceRemoval = run(60);
+      EXPECT_EQ(sentSinceRemoval.size(), queued);
+      EXPECT_EQ(notifications, moment);
       EXPECT_EQ(Oxel::ActivityFacility::clock()->armedTimers(), 0U);
     }
   }
@@ -594,6 +601,31 @@ TEST_F(GpioTest, MachinesThatAreStillHeldDoNothingOnceTheirPinIsRemoved) {
   pinConfig->valueIs(0);
   EXPECT_THAT(run(60), ElementsAre("set 4=1"));
   EXPECT_EQ(pinStatus->value(), 0U);
+}
+
+// In the agent
+
+using GpioAgentTest = Testing::SandboxTest;
+
+TEST_F(GpioAgentTest, AReplacedPinMapTakesEffectWhenTheAgentNextBecomesActive) {
+  Testing::AgentRig rig(Testing::Role::ActiveSlice);
+  auto& sw = rig.addSwitch(1);
+  sw.addOutputPin("p", 4);
+  rig.pinConfig("p")->valueIs(1);
+  rig.launch();
+  loop.runFor(1);
+  EXPECT_TRUE(sw.chip().pin(4).value);
+
+  const auto gpioConfig = Nubo::make<GpioDirSm::GpioConfig>(sw.name);
+  gpioConfig->pinMapIs(4, 500);
+  sw.chip().pin(500).direction = Wiring::Output;
+  sw.msConfig->gpioConfigIs(gpioConfig);
+  rig.redundancy->modeIs(Redundancy::RedundancyMode::standby);
+  loop.runFor(1);
+  EXPECT_FALSE(sw.chip().pin(500).value);
+  rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
+  loop.runFor(1);
+  EXPECT_TRUE(sw.chip().pin(500).value);
 }
 
 }  // namespace
