@@ -114,6 +114,10 @@ std::vector<Parser> portParsers() {
         rejects("01 00 00 00 05 30 02 10", "[]"),
         rejects("02 00 00 00 05 01 02 10 05 01 21 10",
                 "[5:(phyPortId=5, partId=1, logPortId=2, bindingInfo=16)]")}},
+      {"PortInfoOfNoPort",
+       [] { return portInfoRequestFactory(48); },
+       outputNode([](auto& output) { return text(output.portInfo()); }),
+       {rejects("01 00 00 00 30 01 02 10", "[]")}},
       {"PartInfo",
        [] { return partInfoRequestFactory(PartId(2)); },
        outputNode([](auto& output) { return texts(output.partId(), output.portInfo()); }),
@@ -493,6 +497,28 @@ TEST_F(SecondOutput, OfAnEventsQueryReplacesTheFirstOnlyWhenAccepted) {
 
   ASSERT_TRUE(request->readOutput(reply("03")));
   EXPECT_EQ(texts(request->output()->eventSummary(), request->output()->portInfo()), "3 []");
+}
+
+TEST_F(SecondOutput, OfBindingsIsAddedToTheFirst) {
+  const auto port = portInfoRequestFactory(5);
+  ASSERT_TRUE(port->readOutput(reply("01 00 00 00 05 01 02 10")));
+  ASSERT_TRUE(port->readOutput(reply("00")));
+  EXPECT_EQ(text(port->output()->portInfo()),
+            "[5:(phyPortId=5, partId=1, logPortId=2, bindingInfo=16)]");
+
+  const auto partition = partInfoRequestFactory(PartId(2));
+  ASSERT_TRUE(partition->readOutput(reply("02 02 00 00 08 10 09 10")));
+  ASSERT_TRUE(partition->readOutput(reply("02 01 00 00 07 10")));
+  EXPECT_EQ(text(partition->output()->portInfo()),
+            "[0:(logPortId=0, phyPortId=7, bindingInfo=16) "
+            "1:(logPortId=1, phyPortId=9, bindingInfo=16)]");
+}
+
+TEST_F(SecondOutput, OfLinkStatusReplacesTheFirstEvenWhenRejected) {
+  const auto request = linkStatRequestFactory(LinkStatPortMap(1U << 3));
+  ASSERT_TRUE(request->readOutput(reply("03")));
+  ASSERT_FALSE(request->readOutput(reply("04")));
+  EXPECT_EQ(text(request->output()->linkStat()), "[]");
 }
 
 TEST_F(SecondOutput, OfAllPinsReusesAStatusOfTheSameCount) {
