@@ -44,8 +44,8 @@ bool BridgeDriver::pffInit(const Pci::Hdr::Type1* pffCsr) const {
   const U16 vendor = pffCsr ? pffCsr->vendor() : 0;
   const auto capId = pffCsr ? expCap_->capId() : Pci::Capability::Id{};
   const U8 port = pffCsr ? expCap_->lnkCap().port() : 0;
-  const bool ok =
-      vendor == switchVendor && capId == Pci::Capability::Id::Express && port == logPortId_.value();
+  const bool ok = vendor == switchVendor && capId == Pci::Capability::Id::Express &&
+                  std::cmp_equal(port, logPortId_.value());
   TRACE(ok ? 7 : 0, "{} ({}) vendor {:#x} expCap::capId {:#x} lnkCap::port {} ({})", name(),
         hwBrConfig()->slotName(), vendor, Nubo::toBits(capId), port, ok ? "ok" : "fail");
   return ok;

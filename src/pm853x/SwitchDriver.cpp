@@ -46,6 +46,7 @@ SwitchDriver::SwitchDriver(
       eventsRegs_(mep_->eventsRegs()),
       partId_(mep_->topCfg()->localPartId()),
       partCfg_(partId_.isValid() ? mep_->partCfg(partId_) : nullptr) {
+  if (!partCfg_) TRACE(0, "{} has no local partition, so no port of it is driven", name());
   mrpcDriver_ = Microsemi::MRPC::MmioDriver::MmioDriverIs(mep_->mrpcRegs());
   mrpcSvc_ = Microsemi::MRPC::Svc::listen(valueToStrep(mep_->pciAddr()), mrpcDriver());
 

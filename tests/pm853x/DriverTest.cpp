@@ -111,7 +111,7 @@ TEST(LinkControl, LeavesABridgeAloneThatIsNotWhatTheConfigurationSays) {
       {[](Card& c, Config&) { c.chip.poke<U32>(Gas::downstreamInstance(1, 0), 0xFF); },
        "dsp0 (Slot0) vendor 0x0 "},
       {[](Card& c, Config&) { c.chip.poke<U8>(Gas::localPartition, 0xFF); },
-       "dsp0 (Slot0) vendor 0x0 "},
+       "sw0 has no local partition"},
       {[](Card&, Config& bridge) { bridge.hamIs(nullptr); }, "dsp0 (Slot0) vendor 0x0 "},
       {[](Card&, Config& bridge) { bridge.upstreamPortDel(8); }, "has no valid physical port"},
       {[](Card&, Config& bridge) {

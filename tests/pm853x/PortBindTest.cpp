@@ -289,6 +289,16 @@ TEST_F(PortBind, UnbindsAPortWhoseMonitorHasFailed) {
   EXPECT_THAT(sent(trainingMonitor), IsEmpty());
 }
 
+TEST_F(PortBind, DoesNotActOnAnAnswerDuringWhichItsBridgeWent) {
+  port.bindingIs(Binding{2, 1});
+  mailbox.behaviourIs(Behaviour::slow(0.01));
+  rig.launch();
+  const auto subscription = machine()->portStateChanged().subscriberAdd(
+      [&] { rig.pciStatusDir->pciDeviceStatusDel("sw0.dsp0"); });
+  loop.runFor(1.0);
+  EXPECT_THAT(sent(portPartition), ElementsAre(info));
+}
+
 TEST_F(PortBind, KeepsToThePortsItWasMadeFor) {
   bringUp();
   const auto bridge = sw.config->bridge("dsp0");
