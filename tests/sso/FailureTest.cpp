@@ -1,0 +1,215 @@
+// The successful switchover, failed at each of its steps in turn.
+#include <filesystem>
+
+#include "Standby.h"
+#include "support/Plugins.h"
+
+namespace Testing {
+namespace {
+
+using enum SwitchoverState;
+using Sim::Behaviour;
+using Sim::Ntb;
+using ::testing::Contains;
+using ::testing::Not;
+using ::testing::SizeIs;
+namespace Header = Sim::Gas::Header;
+
+void expectFailureBeforeAnyPortMoves(Standby& s) {
+  s.expectSoundEnd(false);
+  EXPECT_EQ(s.states.back(), Failed);
+  EXPECT_THAT(s.states, Not(Contains(WaitForPortMigration)));
+  EXPECT_THAT(s.reports, SizeIs(1));
+}
+
+TEST(FailedStep, EachFirmwareCommandIsTriedAgain) {
+  std::size_t commands = 0;
+  {
+    Standby s;
+    s.chip.mailbox().recordingIs(true);
+    s.launch();
+    s.startStages();
+    ASSERT_TRUE(s.runUntilState(Finished));
+    commands = s.chip.mailbox().commands().size();
+  }
+  ASSERT_GE(commands, 4U * 7U);
+
+  for (const auto& [name, behaviour] : {std::pair{"error", Behaviour::error()},
+                                        {"refusal", Behaviour::refusing(1)},
+                                        {"late", Behaviour::late()}}) {
+    for (unsigned n = 1; n <= commands; ++n) {
+      SCOPED_TRACE(fmt::format("{} of command {}", name, n));
+      Standby s;
+      s.chip.mailbox().behaviourIs(behaviour, Sim::nth(n));
+      s.switchOver();
+      s.expectSoundEnd(true);
+    }
+  }
+}
+
+TEST(FailedStep, EachNtbOperation) {
+  std::vector<Ntb::Operation> operations;
+  {
+    Standby s;
+    s.switchOver();
+    operations = s.chip.ntb().operations();
+  }
+  ASSERT_THAT(operations, SizeIs(13));  // A reset, and a lock and a configure for six mappings.
+
+  std::map<Ntb::Operation, unsigned> seen;
+  for (const auto operation : operations) {
+    const unsigned n = ++seen[operation];
+    for (const auto outcome : {Ntb::Outcome::Failing, Ntb::Outcome::Stuck, Ntb::Outcome::Ignored}) {
+      SCOPED_TRACE(fmt::format("outcome {} of operation {}, number {}", static_cast<int>(outcome),
+                               static_cast<int>(operation), n));
+      Standby s;
+      s.chip.ntb().outcomeIs(operation, outcome, n);
+      s.switchOver();
+      // A partition that has never been programmed does as well without its reset.
+      if (operation == Ntb::Operation::Reset && outcome == Ntb::Outcome::Ignored) {
+        s.expectSoundEnd(true);
+      } else {
+        expectFailureBeforeAnyPortMoves(s);
+      }
+    }
+  }
+}
+
+TEST(FailedStep, EachBridgeAcquire) {
+  std::vector<Mishap> mishaps{
+      {"sw0.usp: peer PCIe.reg32[0x18] access failed.",
+       [](Standby& s) { s.chip.deafRegisters = {s.peerHeader(0) + Header::busNumbers}; }},
+      {"sw0.usp: peer PCIe.reg32[0x18] access failed.",
+       [](Standby& s) { s.chip.deafRegisters = {s.peerHeader(0) + Header::command}; }},
+      {"mep: peer PCI.command access failed.",
+       [](Standby& s) {
+         s.chip.deafRegisters = {s.chip.endpointHeader(Standby::peer) + Header::command};
+       }},
+  };
+  for (U8 i = 0; i < 3; ++i) {
+    mishaps.push_back({fmt::format("sw0.dsp{}: peer ACS.ctl access failed.", i), [i](Standby& s) {
+                         s.chip.deafRegisters = {s.peerHeader(i + 1) + Header::acsControl};
+                       }});
+    mishaps.push_back({fmt::format("sw0.dsp{}: ntd {} link down", i, "abc"[i]), [i](Standby& s) {
+                         s.sw.port(fmt::format("dsp{}", i)).forcedLinkIs(false);
+                       }});
+  }
+  for (const auto& mishap : mishaps) {
+    SCOPED_TRACE(mishap.name);
+    Standby s;
+    mishap.happen(s);
+    s.switchOver();
+    expectFailureBeforeAnyPortMoves(s);
+    EXPECT_THAT(s.logs, Contains("PM853X_SSO_FAILURE: Failed to switch over " + mishap.name));
+    EXPECT_EQ(s.logsWith("PM853X_SSO_FAILURE"), 1U);
+    EXPECT_THAT(s.chip.ntb().operations(), SizeIs(0));
+  }
+}
+
+TEST(FailedStep, EveryBridgeIsTriedAfterOneHasFailed) {
+  Standby s;
+  s.chip.deafRegisters = {s.peerHeader(0) + Header::command, s.peerHeader(1) + Header::acsControl};
+  s.sw.port("dsp2").forcedLinkIs(false);
+  s.switchOver();
+  EXPECT_EQ(s.logsWith("PM853X_SSO_FAILURE"), 3U);
+}
+
+TEST(FailedStep, EachPluginCall) {
+  for (const Nubo::String failing : {"a", "b", "c"}) {
+    SCOPED_TRACE(failing);
+    const auto expectOthers = [&](Standby& s, bool quiesced) {
+      for (const auto& [name, device] : s.chip.devices()) {
+        if (name == s.sw.pciName(failing)) continue;
+        EXPECT_EQ(device.quiesced, quiesced) << name;
+      }
+    };
+    {
+      Standby s;
+      s.sw.device(failing).deafRegisters = {Sim::DeviceRegs::dmaControl};
+      Probe::plxHook = [](auto& context) { context.resultIs(PlxPlugin::Result::success); };
+      s.switchOver();
+      expectFailureBeforeAnyPortMoves(s);
+      expectOthers(s, false);
+    }
+    {
+      Standby s;
+      s.sw.device(failing).deafRegisters = {Sim::DeviceRegs::quiesce};
+      s.switchOver();
+      expectFailureBeforeAnyPortMoves(s);
+      expectOthers(s, true);
+    }
+    {
+      Standby s;
+      s.launch();
+      s.startStages();
+      ASSERT_TRUE(s.runUntilState(WaitForPortMigration));
+      s.sw.device(failing).deafRegisters = {Sim::DeviceRegs::quiesce};
+      s.runToTheEnd();
+      s.expectSoundEnd(false);
+      EXPECT_EQ(s.states.back(), Failed);
+      expectOthers(s, false);
+    }
+  }
+}
+
+TEST(FailedStep, EachEndpointThatNeverReturns) {
+  for (const char* device : {"sw0.a", "sw0.b", "sw0.c"}) {
+    SCOPED_TRACE(device);
+    Standby s;
+    s.rig.chassis.withheldIs(device, true);
+    s.switchOver();
+    s.expectSoundEnd(false);
+    EXPECT_EQ(s.progress(), Stage::Progress::complete);
+  }
+}
+
+class RaisingFactory : public Tarnwell::SsoPlugin::DriverFactory {
+  Nubo::Ptr<Tarnwell::SsoPlugin::NtdDriver> makeDriver(
+      const Tarnwell::SsoPlugin::NtdPtr&) override {
+    throw std::runtime_error("no driver today");
+  }
+};
+
+TEST(FailedStep, WhatTheSwitchoverFindsAtItsStart) {
+  const std::vector<Mishap> mishaps{
+      {"a port is unbound", [](Standby& s) { s.sw.port("dsp1").bindingIs(std::nullopt); }},
+      {"a port is ours already",
+       [](Standby& s) {
+         s.sw.port("dsp1").bindingIs(Sim::Binding{Standby::local, 2});
+       }},
+      {"the peer lacks a device",
+       [](Standby& s) { s.rig.peerPciStatusDir->pciDeviceStatusDel("sw0.b"); }},
+      {"the peer lacks a BAR",
+       [](Standby& s) {
+         s.rig.peerPciStatusDir->pciDeviceStatus("sw0.a")->barDel(Hardware::BarIndex(0));
+       }},
+      {"a BAR has an odd size", [](Standby& s) { s.peerBar("a")->sizeIs(0x300000); }},
+      {"there is no PLX plug-in",
+       [](Standby&) { std::filesystem::remove(pluginPath("PlxPlugin", "StopDma.so")); }},
+      {"a PLX plug-in raises",
+       [](Standby&) { Probe::plxHook = [](auto&) { throw std::runtime_error("not today"); }; }},
+      {"a factory raises",
+       [](Standby&) {
+         Probe::ssoHook = [](auto& context) {
+           context.factoryIs(Inventory::NonTransparentDeviceType::generic,
+                             Nubo::make<RaisingFactory>());
+         };
+       }},
+      {"a BAR index is 6, and the PLX plug-in does not mind",
+       [](Standby& s) {
+         s.sw.config->nonTransparentDevice("a")->barIndexIs(6);
+         std::filesystem::remove(pluginPath("PlxPlugin", "StopDma.so"));
+         Probe::plxHook = [](auto& context) { context.resultIs(PlxPlugin::Result::success); };
+       }},
+  };
+  for (const auto& mishap : mishaps) {
+    SCOPED_TRACE(mishap.name);
+    Standby s;
+    mishap.happen(s);
+    s.switchOver();
+    expectFailureBeforeAnyPortMoves(s);
+  }
+}
+
+}  // namespace
+}  // namespace Testing

@@ -1,0 +1,311 @@
+// The switchover and its stage, on the whole agent.
+#include <filesystem>
+
+#include "Standby.h"
+#include "platform/framework/Cell.h"
+#include "platform/framework/VyxEmInfo.h"
+#include "platform/runtime/Root.h"
+#include "platform/trace/Trace.h"
+
+namespace Testing {
+namespace {
+
+using enum SwitchoverState;
+using Hardware::BarIndex;
+using Oxel::System::currentTime;
+using ::testing::DoubleNear;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+
+/// The function enumerates anew, so that the agent makes its machines again.
+void reenumerate(Standby& standby, const Nubo::String& function) {
+  const auto name = standby.sw.pciName(function);
+  const auto status = Nubo::make<Hardware::PciDeviceStatus>(name);
+  status->addressIs(standby.rig.pciStatusDir->pciDeviceStatus(name)->address());
+  standby.rig.pciStatusDir->pciDeviceStatusIs(status);
+}
+
+TEST(Switchover, TakesTheSwitchOverStepByStep) {
+  Standby s;
+  s.chip.mailbox().recordingIs(true);
+  s.launch();
+  s.loop.runFor(10.0);
+  EXPECT_EQ(s.rig.stageStatus->stageRequest("PCIEAcquired"),
+            (Stage::StageRequest{"Tarnwell-1", "PCIEAcquired", 3.0, false}));
+  EXPECT_THAT(s.chip.mailbox().commands(), IsEmpty()) << "the ports are the peer's until then";
+  EXPECT_FALSE(s.isMarked());
+
+  s.rig.chassis.withheldIs("sw0.c", true);
+  s.startStages();
+  ASSERT_TRUE(s.runUntilState(WaitForEndpoints));
+  EXPECT_TRUE(s.isMarked());
+  EXPECT_THAT(s.reports, IsEmpty());
+  for (const auto& [name, device] : s.chip.devices()) {
+    EXPECT_TRUE(device.quiesced && !device.dmaRunning) << name;
+  }
+
+  s.rig.chassis.withheldIs("sw0.c", false);
+  s.runToTheEnd();
+  s.expectSoundEnd(true);
+  EXPECT_THAT(s.states, ElementsAre(Ready, Started, WaitForPortStatus, WaitForPortMigration,
+                                    WaitForEndpoints, Finished));
+  EXPECT_THAT(s.reports, SizeIs(1));
+  EXPECT_THAT(s.rig.stageStatus->completeStage(), ElementsAre("PCIEAcquired", "PcieConfigurable"));
+  EXPECT_THAT(s.logs, ElementsAre("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER: sw0 is being switched over "
+                                  "to the standby supervisor"));
+}
+
+TEST(Switchover, StartsOnTheHardwareEventAndAnswersTheStageWheneverItComes) {
+  for (const bool fails : {false, true}) {
+    for (const Nubo::Duration stageDelay : {0.0, 0.5, 10.0}) {
+      SCOPED_TRACE(fmt::format("fails {}, stage after {}", fails, stageDelay));
+      Standby s;
+      if (fails) s.sw.device("b").deafRegisters = {Sim::DeviceRegs::dmaControl};
+      s.launch();
+      VyxEm::localRedundancyModeIs(Cell::cellId(), "standby");
+      EXPECT_EQ(s.states.back(), Ready);
+      s.peerFails();
+      EXPECT_EQ(s.states.back(), WaitForPortStatus);
+      s.loop.runFor(stageDelay);
+      EXPECT_THAT(s.reports, IsEmpty());
+
+      s.startStages();
+      s.runToTheEnd();
+      s.expectSoundEnd(!fails);
+      EXPECT_THAT(s.reports, SizeIs(1));
+      EXPECT_EQ(s.logsWith("is being switched over"), 1U);
+    }
+  }
+}
+
+TEST(Switchover, DoesNotStartOverTheMarkOfAnEarlierOne) {
+  Standby s;
+  s.launch();
+  s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
+  s.startStages();
+  s.runToTheEnd();
+  s.expectSoundEnd(false);
+  EXPECT_THAT(s.states, ElementsAre(Ready, Failed));
+  EXPECT_THAT(s.reports, SizeIs(1));
+  EXPECT_EQ(s.logsWith("is being switched over"), 0U);
+}
+
+TEST(Switchover, WaitsForTheBarOfEachEndpoint) {
+  Standby s;
+  s.rig.chassis.withheldIs("sw0.c", true);
+  s.launch();
+  s.startStages();
+  ASSERT_TRUE(s.runUntilState(WaitForEndpoints));
+  s.rig.pciStatusDir->pciDeviceStatusIs("sw0.c");
+  const auto replacement = Nubo::make<Hardware::PciDeviceStatus>("sw0.c");
+  s.rig.pciStatusDir->pciDeviceStatusIs(replacement);
+  replacement->barIs(BarIndex(0));
+  s.loop.runFor(1.0);
+  EXPECT_EQ(s.states.back(), WaitForEndpoints);
+  replacement->barIs(BarIndex(2));
+  EXPECT_EQ(s.states.back(), Finished);
+}
+
+TEST(Switchover, GivesUpOnAnEndpointThirtySecondsAfterTheDmaAbort) {
+  Standby s;
+  s.sw.port("dsp1").bindTime = 5.0;  // The time of the move counts.
+  s.rig.chassis.withheldIs("sw0.b", true);
+  s.launch();
+  s.startStages();
+  ASSERT_TRUE(s.runUntilState(WaitForPortMigration));
+  const Seconds aborted = currentTime();
+  s.runToTheEnd();
+  s.expectSoundEnd(false);
+  EXPECT_THAT(s.reports, ElementsAre(DoubleNear(aborted + 30.0, 0.001)));
+  EXPECT_TRUE(s.sw.device("a").quiesced) << "no plug-in is released";
+}
+
+TEST(Switchover, OutlastsItsTimerWhileThePortsMove) {
+  Standby s;
+  s.sw.port("dsp1").bindTime = 20.0;
+  s.switchOver();
+  s.expectSoundEnd(true);
+}
+
+TEST(Switchover, LeavesAWaitThatCannotEndToTheStageDeadline) {
+  const std::vector<Mishap> mishaps{
+      {"no port to watch",
+       [](Standby& s) {
+         for (const char* bridge : {"dsp0", "dsp1", "dsp2"}) {
+           s.rig.chassis.withheldIs(s.sw.pciName(bridge), true);
+         }
+       }},
+      {"a port that never moves", [](Standby& s) { s.sw.port("dsp2").bindTime = Oxel::never; }},
+      {"no firmware", [](Standby& s) { s.chip.mailbox().behaviourIs(Sim::Behaviour::stuck()); }},
+  };
+  for (const auto& mishap : mishaps) {
+    SCOPED_TRACE(mishap.name);
+    Standby s;
+    mishap.happen(s);
+    s.switchOver();
+    s.expectSoundEnd(false);
+    EXPECT_EQ(s.progress(), Stage::Progress::timedOut);
+  }
+}
+
+TEST(Switchover, FinishesTheMoveOfAPortWithoutADeviceOnceActive) {
+  Standby s;
+  s.sw.port("dsp3").bindTime = 2.0;
+  s.launch();
+  s.peerFails();
+  s.loop.runFor(10.0);
+  ASSERT_EQ(s.states.back(), Finished);
+  ASSERT_FALSE(s.sw.port("dsp3").isBound());
+  s.startStages();
+  s.runToTheEnd();
+  s.expectSoundEnd(true);
+}
+
+TEST(Switchover, DumpsTheHotSwapRegistersOfForwardingChipsBeforeAndAfterTheAbort) {
+  Standby s;
+  Oxel::traceLevelsIs("Tarnwell::SSO/7");
+  s.switchOver();
+  EXPECT_EQ(s.tracesWith(" name PAXB_0_"), 10U);
+  EXPECT_EQ(s.tracesWith("pciDeviceName sw0.a name PAXB_0_PAXB_HOTSWAP_STAT offset 0x32cf58 value "
+                         "0x32cf58"),
+            2U);
+}
+
+TEST(Switchover, NothingOfARemovedSwitchLivesOn) {
+  for (const auto state : {Ready, WaitForPortStatus, WaitForPortMigration, WaitForEndpoints}) {
+    SCOPED_TRACE(stringValue(state));
+    Standby s;
+    s.rig.chassis.withheldIs("sw0.c", true);
+    const auto descriptors = Sandbox::openDescriptors();
+    s.launch();
+    if (state != Ready) s.peerFails();
+    ASSERT_TRUE(s.runUntilState(state));
+
+    s.rig.msConfigDir->switchConfigDel("sw0");
+    EXPECT_TRUE(std::filesystem::is_empty(Nubo::underRoot("/var/run/switchtec")));
+    EXPECT_EQ(Sandbox::openDescriptors(), descriptors);
+    EXPECT_FALSE(Brockle::DefaultPluginLoader().context);
+
+    s.chip.mailbox().recordingIs(true);
+    s.peerFails();
+    s.rig.chassis.withheldIs("sw0.c", false);
+    s.loop.runFor(10.0);
+    EXPECT_THAT(s.chip.mailbox().commands(), IsEmpty());
+    EXPECT_EQ(s.states.back(), state);
+  }
+}
+
+TEST(Switchover, TheBindingMachineOfARemovedBridgeStops) {
+  Standby s;
+  s.launch();
+  s.peerFails();
+  s.loop.runFor(0.2);  // Between the unbind and the bind.
+  ASSERT_EQ(s.states.back(), WaitForPortMigration);
+  s.rig.pciStatusDir->pciDeviceStatusDel("sw0.dsp1");
+  s.loop.runFor(10.0);
+  EXPECT_TRUE(s.sw.port("dsp0").isBoundTo(Standby::local));
+  EXPECT_FALSE(s.sw.port("dsp1").isBound());
+}
+
+TEST(Switchover, EndsSoundlyWhateverTheDatabaseDoesMeanwhile) {
+  const std::vector<Mishap> mishaps{
+      {"bridge replaced", [](Standby& s) { reenumerate(s, "dsp1"); }},
+      {"driver replaced", [](Standby& s) { reenumerate(s, "usp"); }},
+      {"bridge gone", [](Standby& s) { s.rig.pciStatusDir->pciDeviceStatusDel("sw0.dsp1"); }},
+      {"BAR index 6", [](Standby& s) { s.sw.config->nonTransparentDevice("a")->barIndexIs(6); }},
+      {"peer status gone", [](Standby& s) { s.rig.peerPciStatusDir->pciDeviceStatusDel("sw0.a"); }},
+      {"mode unknown",
+       [](Standby& s) { s.rig.redundancy->modeIs(Redundancy::RedundancyMode::unknown); }},
+  };
+  for (const auto& mishap : mishaps) {
+    for (const auto state : {WaitForPortStatus, WaitForPortMigration, WaitForEndpoints}) {
+      SCOPED_TRACE(fmt::format("{} in {}", mishap.name, state));
+      Standby s;
+      s.rig.chassis.withheldIs("sw0.a", true);
+      s.launch();
+      s.peerFails();
+      s.startStages();
+      ASSERT_TRUE(s.runUntilState(state));
+      mishap.happen(s);
+      s.rig.chassis.withheldIs("sw0.a", false);
+      s.runToTheEnd();
+      s.expectSoundEnd(s.states.back() == Finished);
+    }
+  }
+}
+
+TEST(Stage, IsReportedOnceWhenTheLastSwitchIsDone) {
+  struct Case {
+    const char* name;
+    std::function<void(Standby&, RigSwitch& other)> beforeLaunch;
+    std::function<void(Standby&, RigSwitch& other)> afterTwoSeconds;
+    Nubo::Duration reportedAfter;
+  };
+  // A switch takes three quarters of a second; a slow one, six.
+  const auto nothing = [](Standby&, RigSwitch&) {};
+  const auto otherIsSlow = [](Standby&, RigSwitch& other) { other.port("dsp0").bindTime = 2.9; };
+  const auto firstIsSlow = [](Standby& s, RigSwitch&) { s.sw.port("dsp0").bindTime = 2.9; };
+  const auto refuse = [](Sim::Switch& chip) { chip.poke<U8>(Sim::Gas::ntbInfo + 1, 0xFF); };
+  const std::vector<Case> cases{
+      {"the second is slow", otherIsSlow, nothing, 6.0},
+      {"the first is slow", firstIsSlow, nothing, 6.0},
+      {"the first cannot take part", [&](Standby& s, RigSwitch&) { refuse(s.chip); }, nothing,
+       0.75},
+      {"neither can",
+       [&](Standby& s, RigSwitch& other) {
+         refuse(s.chip);
+         refuse(other.chip());
+       },
+       nothing, 0.0},
+      {"the first fails at once",
+       [](Standby& s, RigSwitch&) { s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark); },
+       nothing, 0.75},
+      {"the slow one is removed", otherIsSlow,
+       [](Standby& s, RigSwitch& other) { s.rig.msConfigDir->switchConfigDel(other.name); }, 2.0},
+      {"the quick one is removed", firstIsSlow,
+       [](Standby& s, RigSwitch& other) { s.rig.msConfigDir->switchConfigDel(other.name); }, 6.0},
+      {"the slow one is replaced", firstIsSlow,
+       [](Standby& s, RigSwitch&) { reenumerate(s, "usp"); }, 2.0},
+      {"the quick one is replaced", otherIsSlow,
+       [](Standby& s, RigSwitch&) { reenumerate(s, "usp"); }, 6.0},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Standby s;
+    auto& other = s.addSwitch();
+    test.beforeLaunch(s, other);
+    s.launch();
+    const Seconds start = currentTime();
+    s.startStages();
+    s.loop.runFor(2.0);
+    test.afterTwoSeconds(s, other);
+    s.runToTheEnd();
+    EXPECT_THAT(s.reports, ElementsAre(DoubleNear(start + test.reportedAfter, 0.1)));
+  }
+}
+
+TEST(Stage, IsNotReportedForARepeatOrByAnAgentThatEnds) {
+  Standby s;
+  s.addSwitch().port("dsp0").bindTime = Oxel::never;
+  s.launch();
+  for (int repeat = 0; repeat < 3; ++repeat) {
+    s.rig.agent()->doStage("switchover", "PCIEAcquired");
+    s.loop.runFor(0.5);
+  }
+  EXPECT_EQ(s.states.back(), Finished);
+  s.rig.framework.stop();
+  EXPECT_THAT(s.reports, IsEmpty());
+}
+
+TEST(Stage, RunsWithoutAnAgentStatus) {
+  Standby s;
+  s.rig.database->getEntity<Oxel::Dir>("cell/1/stageAgentStatus/switchover")
+      ->deleteEntity("Tarnwell-1");
+  s.switchOver();
+  s.expectSoundEnd(true);
+  EXPECT_EQ(s.progress(), Stage::Progress::complete);
+}
+
+}  // namespace
+}  // namespace Testing
