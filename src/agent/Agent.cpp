@@ -56,7 +56,7 @@ void Agent::doMountsComplete(Ulvra::MountStatus status, const Nubo::Ptr<Ulvra::E
   // A standby that cannot take over statefully has no business with the slice's switches.
   const bool standby = redundancyStatus()->mode() == Redundancy::RedundancyMode::standby;
   if (!isCellAgent() && standby && !isSsoStandbySlice()) return;
-  initSwitchDirSm();
+  switchDirSmIs(switchConfigDir(), switchStatusDir(), msConfigDir(), peerPciDeviceStatusDir());
 }
 
 void Agent::bindEntities(const Nubo::Ptr<Ulvra::EntityManager>& em) {
@@ -81,14 +81,16 @@ Nubo::Ptr<const Hardware::Microsemi::SwitchConfigDir> Agent::findMsConfigDir(
   return parent ? parent->entityPtr<SwitchConfigDir>(msConfigChildName()) : nullptr;
 }
 
-void Agent::initSwitchDirSm() {
-  if (switchDirSm_ && switchDirSm_->hwSwConfigDir() == switchConfigDir() &&
-      switchDirSm_->hwSwStatusDir() == switchStatusDir() &&
-      switchDirSm_->msConfigDir() == msConfigDir()) {
+void Agent::switchDirSmIs(
+    const Nubo::Ptr<const Hardware::PcieSwitch::PcieSwitchConfigDir>& configDir,
+    const Nubo::Ptr<Oxel::Dir>& statusDir,
+    const Nubo::Ptr<const Hardware::Microsemi::SwitchConfigDir>& msDir,
+    const Nubo::Ptr<const Hardware::PciDeviceStatusDir>& peerDir) {
+  if (switchDirSm_ && switchDirSm_->hwSwConfigDir() == configDir &&
+      switchDirSm_->hwSwStatusDir() == statusDir && switchDirSm_->msConfigDir() == msDir) {
     return;
   }
-  switchDirSm_ = SwitchDirSm::SwitchDirSmIs(this, switchConfigDir(), switchStatusDir(),
-                                            msConfigDir(), peerPciDeviceStatusDir());
+  switchDirSm_ = SwitchDirSm::SwitchDirSmIs(this, configDir, statusDir, msDir, peerDir);
 }
 
 void Agent::handlePeerPciDeviceStatusDir() {

@@ -83,7 +83,11 @@ class Agent : public AgentBase::CAgent {
   void bindEntities(const Nubo::Ptr<Ulvra::EntityManager>& em);
   Nubo::Ptr<const Hardware::Microsemi::SwitchConfigDir> findMsConfigDir(
       const Ulvra::EntityManager& em) const;
-  void initSwitchDirSm();
+  /// Keeps a reactor that has the same directories; it has been told of the peer's all along.
+  void switchDirSmIs(const Nubo::Ptr<const Hardware::PcieSwitch::PcieSwitchConfigDir>& configDir,
+                     const Nubo::Ptr<Oxel::Dir>& statusDir,
+                     const Nubo::Ptr<const Hardware::Microsemi::SwitchConfigDir>& msDir,
+                     const Nubo::Ptr<const Hardware::PciDeviceStatusDir>& peerDir);
   void handleDynamicConfigDir();
   void handlePeerPciDeviceStatusDir();
 

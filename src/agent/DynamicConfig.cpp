@@ -36,10 +36,6 @@ SwitchDynamicConfigSm::SwitchDynamicConfigSm(Config hwSwDynamicConfig, Status hw
   handleBrDynConfig();
 }
 
-SwitchDynamicConfigSm::~SwitchDynamicConfigSm() {
-  for (const auto& sm : bridgeDynConfigSm_.snapshot()) bridgeDynConfigSmDel(sm->name());
-}
-
 void SwitchDynamicConfigSm::handleBrDynConfig() {
   TRACE(7, "{}", name());
   for (const auto& entry : hwSwDynamicConfig_->bridge()) handleBrDynConfig(entry.first);
@@ -69,6 +65,10 @@ void SwitchDynamicConfigSm::bridgeDynConfigSmIs(
 
 void SwitchDynamicConfigSm::bridgeDynConfigSmDel(const Nubo::String& bridgeName) {
   if (bridgeDynConfigSm_.remove(bridgeName)) notifyBridgeSm(bridgeName);
+}
+
+void SwitchDynamicConfigSm::bridgeDynConfigSmDelAll() {
+  for (const auto& sm : bridgeDynConfigSm_.snapshot()) bridgeDynConfigSmDel(sm->name());
 }
 
 void SwitchDynamicConfigSm::notifyBridgeSm(const Nubo::String& bridgeName) const {

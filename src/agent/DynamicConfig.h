@@ -42,7 +42,7 @@ class SwitchDynamicConfigSm : public Nubo::Node {
                         DynamicConfigDirSm* dynamicConfigDirSm);
   NUBO_CREATOR(SwitchDynamicConfigSm);
   /// Has each bridge that was configured decide again.
-  ~SwitchDynamicConfigSm() override;
+  ~SwitchDynamicConfigSm() override { bridgeDynConfigSmDelAll(); }
 
   const Nubo::String& name() const { return hwSwDynamicConfig_->name(); }
   bool pairs(const Config& config, const Status& status) const {
@@ -55,6 +55,7 @@ class SwitchDynamicConfigSm : public Nubo::Node {
   void bridgeDynConfigSmIs(const BridgeDynamicConfigSm::Config& hwBrDynamicConfig,
                            const BridgeDynamicConfigSm::Status& hwBrStatus);
   void bridgeDynConfigSmDel(const Nubo::String& bridgeName);
+  void bridgeDynConfigSmDelAll();
   /// A bridge machine also asks whether there is a setting at all, which no status flag tells it.
   void notifyBridgeSm(const Nubo::String& bridgeName) const;
 

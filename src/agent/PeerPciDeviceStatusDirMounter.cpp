@@ -18,8 +18,14 @@ void PeerPciDeviceStatusDirMounter::handleComplete(const Nubo::Ptr<Oxel::Entity>
     TRACE(8, "Agent has already started cleaning up, ignoring the mount");
     return;
   }
-  sliceAgent_->peerPciDeviceStatusDirIs(Nubo::as<Hardware::PciDeviceStatusDir>(entity));
-  sliceAgent_->initSsoSliceStatusSm();
+  const auto peerDir = Nubo::as<Hardware::PciDeviceStatusDir>(entity);
+  sliceAgent_->peerPciDeviceStatusDirIs(peerDir);
+
+  const auto& dir = sliceAgent_->ssoSliceStatusDir();
+  if (!sliceAgent_->isActive() || !dir) return;
+  const auto status =
+      dir->createEntity<Hardware::PcieSwitch::PcieSsoStatus>(sliceAgent_->sliceId());
+  if (status) sliceAgent_->ssoSliceStatusSmIs(sliceAgent_->pciDeviceStatusDir(), peerDir, status);
 }
 
 }  // namespace Tarnwell

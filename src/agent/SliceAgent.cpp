@@ -124,7 +124,7 @@ void SliceAgent::doExtraMountsComplete(const Nubo::Ptr<Ulvra::EntityManager>& em
 
   if (toggleZellSsoFoundationEnabled()) {
     ssoAgentConfigDirIs(em->getEntity<Oxel::Dir>(ssoAgentConfigDirPath()));
-    requestStagesHelper();
+    asyncSsoStagesHelperWrapperIs();
     return;
   }
   ssoAgentConfigIs(em->getEntity<Stage::AgentConfig>(ssoAgentConfigPath()));
@@ -140,7 +140,7 @@ void SliceAgent::dynamicConfigSliceDirSmIs(const Nubo::Ptr<const Oxel::Dir>& dir
   dynamicConfigSliceDirSm_ = DynamicConfigSliceDirSm::DynamicConfigSliceDirSmIs(dir, this);
 }
 
-void SliceAgent::requestStagesHelper() {
+void SliceAgent::asyncSsoStagesHelperWrapperIs() {
   auto& wrapper = asyncSsoStagesHelperWrapper_;
   if (wrapper && wrapper->progressDir() == ssoProgressDir() &&
       wrapper->agentConfigDir() == ssoAgentConfigDir() &&
@@ -159,10 +159,13 @@ void SliceAgent::stagesHelperReady(const Nubo::Ptr<AgentBase::StagesHelper>& hel
   if (!terminating()) finishStartUp();
 }
 
+void SliceAgent::redundancyStatusSmIs() {
+  if (redundancyStatusSm_) return;
+  redundancyStatusSm_ = Nubo::make<RedundancyStatusSm>(this, *redundancyStatus());
+}
+
 void SliceAgent::finishStartUp() {
-  if (!redundancyStatusSm_) {
-    redundancyStatusSm_ = Nubo::make<RedundancyStatusSm>(this, *redundancyStatus());
-  }
+  redundancyStatusSmIs();
   if (!msConfigDir()) return;
   TRACE(7, "creating anchor entity for slice: {}", sliceId());
   if (anchorDir()) anchorDir()->createEntity<Oxel::Dir>(sliceId());
@@ -191,25 +194,18 @@ void SliceAgent::handleRedundancy() {
   }
 }
 
-void SliceAgent::initSsoSliceStatusSm() {
-  if (!isActive() || !ssoSliceStatusDir()) return;
-  const auto status =
-      ssoSliceStatusDir()->createEntity<Hardware::PcieSwitch::PcieSsoStatus>(sliceId());
-  if (!status) return;
-
+void SliceAgent::ssoSliceStatusSmIs(const Nubo::Ptr<const Hardware::PciDeviceStatusDir>& ownDir,
+                                    const Nubo::Ptr<const Hardware::PciDeviceStatusDir>& peerDir,
+                                    const Nubo::Ptr<Hardware::PcieSwitch::PcieSsoStatus>& status) {
   auto& sm = ssoSliceStatusSm_;
-  if (sm && sm->ownDir() == pciDeviceStatusDir() && sm->peerDir() == peerPciDeviceStatusDir() &&
-      sm->status() == status) {
-    return;
-  }
-  sm = Brockle::PlxPcieSsoStatusSm::PlxPcieSsoStatusSmIs(pciDeviceStatusDir(),
-                                                         peerPciDeviceStatusDir(), status);
+  if (sm && sm->ownDir() == ownDir && sm->peerDir() == peerDir && sm->status() == status) return;
+  sm = Brockle::PlxPcieSsoStatusSm::PlxPcieSsoStatusSmIs(ownDir, peerDir, status);
 }
 
 void SliceAgent::doStage(const Nubo::String& stageClass, const Nubo::String& stage) {
   const auto dirSm = switchDirSm();
   TRACE(7, "stageClass {} stage {} switchDirSm {}", stageClass, stage, bool(dirSm));
-  // That is so for a moment after every change of the mode, and the stage will not come again.
+  // The peer is unmounted for a moment after each change of the mode, and a stage comes only once.
   if (!peerPciDeviceStatusDir()) TRACE(0, "stage {} without the peer's PCI device status", stage);
   if (!dirSm) return;
   for (const auto& switchSm : dirSm->switchSm().snapshot()) {

@@ -77,11 +77,14 @@ class SliceAgent : public Agent {
   void doExtraMounts(const Nubo::Ptr<Ulvra::MountGroup>& group) override;
   void doExtraMountsComplete(const Nubo::Ptr<Ulvra::EntityManager>& em) override;
   void dynamicConfigSliceDirSmIs(const Nubo::Ptr<const Oxel::Dir>& dir);
-  void requestStagesHelper();
+  void asyncSsoStagesHelperWrapperIs();
+  void redundancyStatusSmIs();
   void finishStartUp();
 
   void handleRedundancy();
-  void initSsoSliceStatusSm();
+  void ssoSliceStatusSmIs(const Nubo::Ptr<const Hardware::PciDeviceStatusDir>& ownDir,
+                          const Nubo::Ptr<const Hardware::PciDeviceStatusDir>& peerDir,
+                          const Nubo::Ptr<Hardware::PcieSwitch::PcieSsoStatus>& status);
 
   void withdrawStageRequests();
   void removeSliceDirEntries(const Nubo::String& path);
