@@ -72,10 +72,20 @@ std::vector<Nubo::Ptr<T>> Chassis::watchPath(std::string_view path) {
 void Chassis::scan() {
   scanTimer_.disarm();
   watched_.clear();
+  Description common;
+  for (const auto& dir : watchPath<Hardware::PciDeviceConfigDir>("hardware/pciDeviceMap/config")) {
+    common.topology = dir;
+    watch(dir->pciDeviceConfigChanged());
+    for (const auto& [name, device] : dir->pciDeviceConfig()) watch(device->childBusChanged());
+  }
+
   scanSwitches(fmt::format("hardware/pcieSwitch/config/cell/{}", Cell::cellId()),
-               fmt::format("hardware/pcieSwitch/microsemi/config/cell/{}", Cell::cellId()), false);
+               fmt::format("hardware/pcieSwitch/microsemi/config/cell/{}", Cell::cellId()), common);
+  // Only the slices' switches are shared with the other supervisor.
+  common.peerOwnsPorts = redundancy_->protocol() == Redundancy::RedundancyProtocol::sso &&
+                         redundancy_->mode() == Redundancy::RedundancyMode::standby;
   scanSwitches("hardware/pcieSwitch/config/system", "hardware/pcieSwitch/microsemi/config/slice/*",
-               true);
+               common);
   for (auto& [name, board] : boards_) board.enumerateSoon();
 
   for (const auto& fuse : watchPath<Power::SoftwareFuse>("power/fuse/config/*")) {
@@ -87,17 +97,7 @@ void Chassis::scan() {
 }
 
 void Chassis::scanSwitches(const Nubo::String& path, const Nubo::String& microsemiPath,
-                           bool shared) {
-  Description description;
-  description.peerOwnsPorts = shared &&
-                              redundancy_->protocol() == Redundancy::RedundancyProtocol::sso &&
-                              redundancy_->mode() == Redundancy::RedundancyMode::standby;
-  for (const auto& dir : watchPath<Hardware::PciDeviceConfigDir>("hardware/pciDeviceMap/config")) {
-    description.topology = dir;
-    watch(dir->pciDeviceConfigChanged());
-    for (const auto& [name, device] : dir->pciDeviceConfig()) watch(device->childBusChanged());
-  }
-
+                           Description description) {
   for (const auto& dir : watchPath<Hardware::PcieSwitch::PcieSwitchConfigDir>(path)) {
     watch(dir->pcieSwitchConfigChanged());
     for (const auto& [name, config] : dir->pcieSwitchConfig()) {

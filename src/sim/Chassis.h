@@ -41,7 +41,8 @@ class Chassis {
  private:
   void scanSoon();
   void scan();
-  void scanSwitches(const Nubo::String& path, const Nubo::String& microsemiPath, bool shared);
+  void scanSwitches(const Nubo::String& path, const Nubo::String& microsemiPath,
+                    Description description);
   Nubo::Ptr<const Hardware::Microsemi::GpioConfig> gpioConfig(const Nubo::String& microsemiPath,
                                                               const Nubo::String& name);
   void install(const Nubo::String& name, const Description& description);

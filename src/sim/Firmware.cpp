@@ -47,11 +47,11 @@ U32 Firmware::execute(U16 code) {
 }
 
 void Firmware::put(unsigned width, U64 value) {
-  Sim::putBytes(output_, length_, width, value);
+  putBytes(output_, length_, width, value);
   length_ += width;
 }
 
-void Firmware::putBytes(std::initializer_list<U64> bytes) {
+void Firmware::putEach(std::initializer_list<U64> bytes) {
   for (const U64 byte : bytes) put(1, byte);
 }
 
@@ -111,7 +111,7 @@ U32 Firmware::portInfo(U8 portId) {
   const Binding binding = port.binding_.value_or(unbound);
   const U32 state = (port.binding_ ? 0x10 : 0) | (port.moving_ ? 0x02 : 0);
   put(4, 1);
-  putBytes({portId, binding.partition, binding.logicalPort, state});
+  putEach({portId, binding.partition, binding.logicalPort, state});
   return success;
 }
 
@@ -122,9 +122,9 @@ U32 Firmware::linkStatus() {
     if ((asked >> id & 1) == 0) continue;
     const Binding binding = port.binding_.value_or(unbound);
     const bool up = port.linkUp_;
-    putBytes({id, binding.partition, binding.logicalPort, id / 8 << 4 | id % 8});
-    putBytes({4, up ? 4U : 0U, binding.logicalPort == 0, up ? 0x83U : 0U});  // Lanes and rate.
-    putBytes({up ? 3U : 0U, 1, 0, 0});                                       // L0 or Detect.
+    putEach({id, binding.partition, binding.logicalPort, id / 8 << 4 | id % 8});
+    putEach({4, up ? 4U : 0U, binding.logicalPort == 0, up ? 0x83U : 0U});  // Lanes and rate.
+    putEach({up ? 3U : 0U, 1, 0, 0});                                       // L0 or Detect.
   }
   return success;
 }
@@ -138,7 +138,7 @@ U32 Firmware::trainingMonitor() {
     case basicConfig:
     case modeConfig: return success;
     case reset: port.clearTrainingLog(); return success;
-    case status: putBytes({port.rolledOver_, log.size()}); return success;
+    case status: putEach({port.rolledOver_, log.size()}); return success;
     case logDump:
       for (std::size_t i = input_[2]; i < std::size_t{input_[2]} + input_[3]; ++i) {
         put(4, i < log.size() ? log[i] : 0);
@@ -172,7 +172,7 @@ U32 Firmware::eventsQuery() {
     if (port.events == 0) continue;
     const Binding binding = port.binding_.value_or(unbound);
     const U32 instance = port.binding_ ? chip_.bridgeInstance(binding) : 0xFF;
-    putBytes({instance, binding.logicalPort, binding.partition, port.id()});
+    putEach({instance, binding.logicalPort, binding.partition, port.id()});
     put(4, port.events);
   }
   return success;

@@ -43,7 +43,7 @@ class Firmware {
 
   /// Appends to the output.
   void put(unsigned width, U64 value);
-  void putBytes(std::initializer_list<U64> bytes);
+  void putEach(std::initializer_list<U64> bytes);
 
   Switch& chip_;
   std::span<const U8> input_;
