@@ -1,7 +1,6 @@
 #include "chip/mrpc/IOBuf.h"
 
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -31,9 +30,10 @@ bool receive(const IOBuf& iobuf, int fd, Msg& msg) {
   return transferred(iobuf, "read", fd, ::recv(fd, &msg, sizeof(msg), MSG_DONTWAIT), sizeof(msg));
 }
 
+/// Only one datagram is ever outstanding, so a full socket means a peer that does not read.
 template <class Msg>
 bool send(const IOBuf& iobuf, int fd, const Msg& msg) {
-  const ssize_t count = TEMP_FAILURE_RETRY(::send(fd, &msg, sizeof(msg), MSG_NOSIGNAL));
+  const ssize_t count = ::send(fd, &msg, sizeof(msg), MSG_DONTWAIT | MSG_NOSIGNAL);
   return transferred(iobuf, "write", fd, count, sizeof(msg));
 }
 

@@ -97,7 +97,7 @@ TEST_F(MmioDriverTest, ReportsEveryOutcomeAndThenGoesOn) {
     bool acceptsOutput = true;
   } cases[] = {
       {Behaviour::slow(0.5), {MRPC_STAT_INPROGRESS, MRPC_STAT_DONE}, 0},
-      {Behaviour::slow(15), {MRPC_STAT_INPROGRESS, MRPC_STAT_TIMEOUT, MRPC_STAT_DONE}, 0},
+      {Behaviour::late(), {MRPC_STAT_INPROGRESS, MRPC_STAT_TIMEOUT, MRPC_STAT_DONE}, 0},
       {{}, {MRPC_STAT_FAULT}, 0, false},
       {Behaviour::refusing(5), {MRPC_STAT_DONE}, 5},
       {Behaviour::error(), {MRPC_STAT_ERROR}, none},

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "Channel.h"
@@ -317,6 +318,21 @@ TEST_F(SvcTest, EachOfManyClientsGetsItsOwnAnswersInOrder) {
   EXPECT_TRUE(std::ranges::all_of(requests, &WordRequest::echoed));
 }
 
+TEST_F(SvcTest, ServesAProgramThatLinksTheLibrary) {
+  loop.clock()->sourceIs(Oxel::Clock::Source::Real);
+  mailbox.recordingIs(true);
+  const auto command = fmt::format("'{}' {} '{}' 2>&1", ECHO_PROGRAM, socketName, root());
+  FILE* program = ::popen(command.c_str(), "re");
+  ASSERT_NE(program, nullptr);
+  EXPECT_TRUE(loop.runUntil([&] { return !mailbox.commands().empty() && !svc->clnts(); }, 30));
+
+  Nubo::String output(200, '\0');
+  output.resize(std::fread(output.data(), 1, output.size(), program));
+  EXPECT_EQ(::pclose(program), 0);
+  EXPECT_EQ(output, "MRPC_STAT_DONE: sent 0x12345678, got 0xedcba987\n");
+  EXPECT_EQ(mailbox.count(Sim::matching(0x41, {0x78, 0x56, 0x34, 0x12})), 1U);
+}
+
 TEST_F(SvcTest, ServesEverybodyOverADriverThatFailsInsideTheEnqueue) {
   const auto upstream = Svc::listen("upstream", driver);
   const auto relay = Client::connect("upstream");
@@ -410,6 +426,14 @@ TEST_F(ClientTest, HoweverTheConnectionEndsEveryRequestFails) {
 TEST_F(ClientTest, ASendToAServiceThatHasGoneFailsAtOnce) {
   service.socket->close();
   EXPECT_THAT(enqueue(*client)->heard, ElementsAre(MRPC_STAT_FAULT));
+  EXPECT_EQ(tracesWith("client req::send fd"), 1U);
+}
+
+TEST_F(ClientTest, AServiceThatAnswersWithoutReadingCannotBlockIt) {
+  for (int i = 0; i < 100'000 && !service.isCutOff(); ++i) {
+    enqueue(*client);
+    answer(echoAnswer(0));
+  }
   EXPECT_EQ(tracesWith("client req::send fd"), 1U);
 }
 
