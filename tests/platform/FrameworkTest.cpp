@@ -75,6 +75,20 @@ TEST_F(FrameworkTest, AStageTimesOutAfterAMinuteAndTheRunGoesOn) {
   EXPECT_EQ(framework.redundancyStatus()->mode(), RedundancyMode::active);
 }
 
+TEST_F(FrameworkTest, AHelperThatArrivesDuringAStageIsHandedThatStage) {
+  startSwitchover();
+  loop.runFor(10);
+  const auto late = Nubo::make<StagesHelper>("switchover", nullptr, progress, nullptr, agent.get());
+  late->waitForStage("PCIEAcquired");
+  loop.runFor(1);
+  EXPECT_THAT(agent->calls, testing::Each("switchover PCIEAcquired standby true"));
+  EXPECT_EQ(agent->calls.size(), 2U);
+
+  late->doStageComplete("PCIEAcquired");
+  loop.runFor(0);
+  EXPECT_EQ(progress->progress("PCIEAcquired"), Stage::Progress::complete);
+}
+
 TEST_F(FrameworkTest, AWithdrawnRequestHoldsNoStageUp) {
   startSwitchover();
   loop.runFor(1);
@@ -90,6 +104,15 @@ TEST_F(FrameworkTest, AStandbyIsReadyAfterItsMountsAndTheActiveAgent) {
   loop.runFor(1);
   EXPECT_FALSE(own->ready());
   active->readyIs(true);
+  EXPECT_TRUE(own->ready());
+}
+
+TEST_F(FrameworkTest, AStandbyThatTurnsActiveWaitsForItsPeerNoLonger) {
+  const auto own = database.createEntity<Agent::Status>("cell/1/agent/status/agent");
+  database.createEntity<Agent::Status>("cell/2/agent/status/agent");
+  framework.launch(agent);
+  loop.runFor(1);
+  framework.redundancyStatus()->modeIs(RedundancyMode::active);
   EXPECT_TRUE(own->ready());
 }
 

@@ -29,10 +29,13 @@ void CAgent::setReady() {
   if (waitForActiveReady() && redundancyStatus_->mode() == Redundancy::RedundancyMode::standby) {
     if (const auto active = statusIn(3 - cellId()); active && !active->ready()) {
       activeReadyChanged_ = active->readyChanged().subscriberAdd(this, &CAgent::setReady);
+      readinessModeChanged_ =
+          redundancyStatus_->modeChanged().subscriberAdd(this, &CAgent::setReady);
       return;
     }
   }
   activeReadyChanged_.reset();
+  readinessModeChanged_.reset();
   if (const auto own = statusIn(cellId())) own->readyIs(true);
 }
 

@@ -59,7 +59,9 @@ class CAgent : public Nubo::Node, public Ulvra::Mounter {
   Nubo::Ptr<const Redundancy::RedundancyStatus> redundancyStatus_;
   Nubo::Ptr<Ulvra::MountGroup> mountGroup_;
   Nubo::Subscription mountStatusChanged_;
+  // Both are held while a standby's readiness waits: the peer may fail before it is ever ready.
   Nubo::Subscription activeReadyChanged_;
+  Nubo::Subscription readinessModeChanged_;
   Framework* framework_ = nullptr;
 };
 

@@ -18,7 +18,8 @@ StageRunner::StageRunner(Nubo::Ptr<Ulvra::EntityManager> entityManager,
 
 void StageRunner::helperIs(const Nubo::Ptr<StagesHelper>& helper) {
   helper_ = helper;
-  if (inStage_) step_.armIn(0);
+  // The new helper has not heard of the stage under way, which begins again for it.
+  if (std::exchange(inStage_, false)) step_.armIn(0);
 }
 
 void StageRunner::start() {
@@ -33,7 +34,7 @@ void StageRunner::beginStage() {
   inStage_ = true;
   progressIs(stages.at(stageIndex_), Stage::Progress::running);
   TRACE(1, "stage {} begins", stages.at(stageIndex_));
-  deadline_.armIn(stageDeadline);
+  if (deadline_.timeMin() == Oxel::never) deadline_.armIn(stageDeadline);
 
   const auto checkSoon = [this] { step_.armIn(0); };
   checkSoon();
