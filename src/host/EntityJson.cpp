@@ -59,6 +59,10 @@ void applyField(const Place& place, Oxel::Field& field) {
 
 void applyEntity(const Nubo::String& path, const Place& place, Ulvra::EntityManager& database) {
   if (("/" + path + "/").find("//") != Nubo::String::npos) place.fail("the path has an empty name");
+  if (std::ranges::count(path, '/') >= maxDepth) {
+    place.fail(fmt::format("the path has more than {} names", maxDepth));
+  }
+  if (place.isNull() && !database.safeGetEntity(path)) return;
   const auto split = Ulvra::EntityManager::splitPath(path);
   const auto& name = split.second;
   const auto parent = database.createDir(split.first);

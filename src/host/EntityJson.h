@@ -12,6 +12,9 @@ namespace Host {
 
 using Json = nlohmann::ordered_json;
 
+/// How deep a document or a path may go. Trees are copied and freed recursively.
+inline constexpr int maxDepth = 32;
+
 /// What is wrong with the host's input, as one line that says where.
 class InputError : public std::runtime_error {
  public:

@@ -77,7 +77,6 @@ void applyOptions(const Options& options) {
 }
 
 int run(const Options& options) {
-  const StopSignals stopSignals;
   applyOptions(options);
   StateFile state(options.state);
   std::ofstream dump;
@@ -85,6 +84,8 @@ int run(const Options& options) {
     dump.open(options.dump);
     if (!dump) throw InputError(fmt::format("{}: {}", options.dump, Nubo::errorText()));
   }
+  // Only now: the files may be pipes, and a wait for one must stay open to Ctrl-C.
+  const StopSignals stopSignals;
   const auto& agent = state.agent();
   const auto factory = findAgentFactory(agent.kind);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "platform/framework/VyxEmInfo.h"
 #include "platform/trace/Fastlog.h"
@@ -12,11 +13,44 @@ namespace {
 
 const Oxel::TraceHandle traceHandle{"Host"};
 
+/// Follows the parser, which by itself takes any depth and drops the first of two equal keys.
+class ShapeCheck {
+ public:
+  explicit ShapeCheck(Nubo::String path) : path_(std::move(path)) {}
+
+  bool operator()(int depth, Json::parse_event_t event, const Json& parsed) {
+    if (depth > maxDepth) {
+      throw InputError(fmt::format("{}: nested more than {} deep", path_, maxDepth));
+    }
+    if (event == Json::parse_event_t::object_start) objects_.emplace_back();
+    if (event == Json::parse_event_t::object_end) objects_.pop_back();
+    if (event == Json::parse_event_t::key) noteKey(parsed.get<Nubo::String>());
+    return true;
+  }
+
+ private:
+  struct OpenObject {
+    std::set<Nubo::String> keys;
+    Nubo::String lastKey;
+  };
+
+  void noteKey(const Nubo::String& key) {
+    objects_.back().lastKey = key;
+    if (objects_.back().keys.insert(key).second) return;
+    auto where = path_;
+    for (const auto& object : objects_) where.append(" > ").append(object.lastKey);
+    throw InputError(where + ": given twice");
+  }
+
+  Nubo::String path_;
+  std::vector<OpenObject> objects_;
+};
+
 std::unique_ptr<const Json> readDocument(const Nubo::String& path) {
   const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "re"), std::fclose);
   if (!file) throw InputError(fmt::format("{}: {}", path, Nubo::errorText()));
   try {
-    return std::make_unique<const Json>(Json::parse(file.get()));
+    return std::make_unique<const Json>(Json::parse(file.get(), ShapeCheck(path)));
   } catch (const Json::exception& error) {
     // The library's text gives the line and column, after an identifier of its own in brackets.
     const std::string_view text = error.what();

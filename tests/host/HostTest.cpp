@@ -91,6 +91,7 @@ TEST_F(HostTest, StepsChangeAndRemoveEveryShapeOfFieldAndTheDumpReadsBack) {
                    "bare": {"ham": {}}}}}}},
     "steps": [{"at": 0, "entities": {
       "a/gone": null,
+      "never/there": null,
       "a/retyped": {"$type": "Agent::Status"},
       "a/fuse": {"powerCycleRequested": {"y": null}},
       "config": {"pcieSwitchConfig": {"sw": {
@@ -98,6 +99,7 @@ TEST_F(HostTest, StepsChangeAndRemoveEveryShapeOfFieldAndTheDumpReadsBack) {
   ASSERT_EQ(run(state, "--state state.json --dump dump.json --for 0.05"), 0);
   auto entities = dump()["entities"];
   EXPECT_FALSE(entities.contains("a/gone"));
+  EXPECT_FALSE(entities.contains("never"));
   EXPECT_EQ(entities["a/retyped"], Json::parse(R"({"$type": "Agent::Status", "ready": false})"));
   EXPECT_EQ(entities["a/fuse"]["powerCycleRequested"], Json::parse(R"({"x": 1.5})"));
   auto& bridges = entities["config"]["pcieSwitchConfig"]["sw"]["bridge"];
@@ -114,6 +116,8 @@ TEST_F(HostTest, StepsChangeAndRemoveEveryShapeOfFieldAndTheDumpReadsBack) {
 
 TEST_F(HostTest, BadInputGetsOneLineAndStatusTwoBeforeAnythingStarts) {
   const Nubo::String pin = R"("entities": {"p": {"$type": "Hardware::Gpio::VarnPinConfig")";
+  Nubo::String longPath = "p";
+  while (longPath.size() < 100) longPath += "/p";
   const struct {
     Nubo::String state;
     const char* line;
@@ -123,6 +127,9 @@ TEST_F(HostTest, BadInputGetsOneLineAndStatusTwoBeforeAnythingStarts) {
       {"", "bin: cannot be read", "--state bin"},
       {"{\n\"agent\": }", "state.json: parse error at line 2, column 10"},
       {"[]", "state.json: expected an object"},
+      {Nubo::String(100, '['), "state.json: nested more than 32 deep"},
+      {withAgent(pin + R"(}, "q": null, "p": {}})"), "state.json > entities > p: given twice"},
+      {withAgent(R"("entities": {")" + longPath + R"(": {}})"), "p/p: the path has more than 32"},
       {"{}", "state.json: 'agent' is missing"},
       {R"({"agent": {"kind": "x\ny"}})",
        "state.json > agent > kind: 'x y' is not one of cell, slice"},
