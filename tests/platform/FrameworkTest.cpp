@@ -89,6 +89,16 @@ TEST_F(FrameworkTest, AHelperThatArrivesDuringAStageIsHandedThatStage) {
   EXPECT_EQ(progress->progress("PCIEAcquired"), Stage::Progress::complete);
 }
 
+TEST_F(FrameworkTest, ARequestJustAfterTheStageHasBegunIsHandedItAgain) {
+  startSwitchover();
+  status->stageRequestDel("PCIEAcquired");
+  ASSERT_TRUE(loop.runUntil([&] { return !agent->calls.empty(); }, 1));
+  status->stageRequestIs({"agent", "PCIEAcquired", 3.0, false});
+  loop.runFor(1);
+  EXPECT_THAT(agent->calls, testing::Each("switchover PCIEAcquired standby true"));
+  EXPECT_EQ(agent->calls.size(), 2U);
+}
+
 TEST_F(FrameworkTest, AWithdrawnRequestHoldsNoStageUp) {
   startSwitchover();
   loop.runFor(1);

@@ -42,7 +42,12 @@ void StageRunner::beginStage() {
   if (!helper) return;
   stageCompleted_ = helper->stageCompleted().subscriberAdd(this, checkSoon);
   if (const auto& status = helper->agentStatus()) {
-    stageRequestChanged_ = status->stageRequestChanged().subscriberAdd(this, checkSoon);
+    const auto handleRequest = [this, status](const Nubo::String& stage) {
+      // Whoever asks for the stage only now has missed its beginning.
+      if (stage == stages.at(stageIndex_) && status->stageRequestHas(stage)) inStage_ = false;
+      step_.armIn(0);
+    };
+    stageRequestChanged_ = status->stageRequestChanged().subscriberAdd(this, handleRequest);
   }
   helper->beginStage(stages.at(stageIndex_));
 }
