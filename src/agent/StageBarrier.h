@@ -15,8 +15,7 @@ class StageBarrier : public Nubo::Node {
   /// A stage that is under way does not wait for a new member, which has missed its start.
   void join(Member member) { members_.insert(member); }
 
-  /// The stage has reached `member`. It reaches the members one by one, so the first stands for
-  /// all.
+  /// The stage has reached `member`. It reaches them one by one, so the first stands for all.
   void enter(Member member) {
     if (awaited_.empty()) awaited_ = members_;
     awaited_.insert(member);

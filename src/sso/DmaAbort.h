@@ -35,10 +35,8 @@ class DmaAbort : public Nubo::Node {
   NUBO_CREATOR(DmaAbort);
 
   const Nubo::String& name() const { return hwSwConfig_->name(); }
-  const Nubo::Ptr<NtConfigSm>& ntConfigSm() const { return ntConfigSm_; }
   const Nubo::Ptr<PlxPlugin::NtbWindow>& ntbWindow() const { return ntbWindow_; }
   const SwitchConfigPtr& hwSwConfig() const { return hwSwConfig_; }
-  const DeviceConfigDirPtr& pciDeviceConfigDir() const { return pciDeviceConfigDir_; }
   const DeviceStatusDirPtr& peerPciDeviceStatusDir() const { return peerPciDeviceStatusDir_; }
 
   /// Its result is a failure already when the peer has not enumerated one of the devices.

@@ -35,8 +35,7 @@ PartId findPeer(const NtInfo& info, NtInfo::PartMap epMap, PartId local) {
   return {};
 }
 
-/// Follows this supervisor's devices upwards from `deviceName`. Null when the chain breaks or
-/// loops.
+/// Follows this supervisor's devices up from `deviceName`. Null when the chain breaks or loops.
 Nubo::Ptr<const Hardware::PciDeviceConfig> findTopDevice(const Hardware::PciDeviceConfigDir& dir,
                                                          const Nubo::String& deviceName) {
   auto device = dir.pciDeviceConfig(deviceName);

@@ -71,7 +71,6 @@ class PeerDomain::DSP : public PeerBridge {
       const Nubo::Ptr<Pci::Hdr::Type1>& hdr);
 
   const Nubo::String& brName() const { return brName_; }
-  const Nubo::String& ntdName() const { return ntdName_; }
 
   bool acquire() override;
   void release() override;

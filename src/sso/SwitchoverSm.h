@@ -1,8 +1,7 @@
 // Takes one switch over from the peer supervisor without resetting the devices behind it: it marks
 // the switchover as pending, has the devices' DMA stopped, lets the port-binding machines move the
 // ports, waits for the devices to enumerate, and clears the mark. Any failure leaves the mark,
-// which gets the card power-cycled. The stage reactor owns the machine; the switch driver follows
-// it.
+// which gets the card power-cycled. The stage reactor owns it; the switch driver follows it.
 #pragma once
 
 #include "platform/framework/VyxEmInfo.h"

@@ -7,7 +7,7 @@
 namespace Testing {
 namespace {
 
-using enum SwitchoverState;
+using enum Tarnwell::SSO::SwitchoverSmBase::State;
 using Sim::Behaviour;
 using Sim::Ntb;
 using ::testing::Contains;

@@ -10,7 +10,7 @@
 namespace Testing {
 namespace {
 
-using enum SwitchoverState;
+using enum Tarnwell::SSO::SwitchoverSmBase::State;
 using Hardware::BarIndex;
 using Oxel::System::currentTime;
 using ::testing::DoubleNear;
