@@ -70,10 +70,7 @@ void EventSummaryMonSm::requestQuery() {
 void EventSummaryMonSm::handleQueryCompletion() {
   TRACE(4, "{} state {} status {} result {}", name(), state(), requester_.completion().status(),
         requester_.completion().result());
-  if (!requester_.succeeded()) {
-    timer_.armIn(retryDelay);
-    return stateIs(EventSummaryFailed);
-  }
+  if (!requester_.succeeded()) return fail();
 
   auto& eventsRegs = switchDriver_->eventsRegs();
   if (!eventsRegs.haveEventsBeenCleared()) {
@@ -93,6 +90,11 @@ void EventSummaryMonSm::handleQueryCompletion() {
 void EventSummaryMonSm::pollWait() {
   timer_.armIn(pollInterval);
   stateIs(EventSummaryPollWait);
+}
+
+void EventSummaryMonSm::fail() {
+  timer_.armIn(retryDelay);
+  stateIs(EventSummaryFailed);
 }
 
 void EventSummaryMonSm::handlePortEvents(Microsemi::PhyPortId port, U32 events) const {

@@ -38,6 +38,7 @@ class EventSummaryMonSm : public Nubo::Node {
   void handleCreditTimeout(Microsemi::PhyPortId port,
                            const Hardware::PcieSwitch::BridgeConfig* bridge) const;
   void pollWait();
+  void fail();
 
   const SwitchDriver* switchDriver_;
   Oxel::Timer timer_{this, &EventSummaryMonSm::handleTimer};

@@ -18,7 +18,7 @@ constexpr Nubo::Duration pollInterval = 5.0;
 constexpr Nubo::Duration retryDelay = 5.0;
 
 // A link that keeps retraining fills the log as fast as it is dumped. It must neither keep the
-// event loop to itself nor hold up the unbind.
+// switch busy without a pause nor hold up the unbind.
 constexpr unsigned maxDumpsInARow = 4;
 
 // The logger's set-up.

@@ -21,8 +21,8 @@ constexpr Nubo::Duration linkDownRecheck = 0.01;
 constexpr Nubo::Duration inProgressRepoll = 0.375;
 constexpr Nubo::Duration retryDelay = 5.0;
 
-// The longest road takes four binds and unbinds. A firmware that accepts them to no effect, and
-// answers at once, would otherwise keep the event loop to itself.
+// The longest road takes four binds and unbinds. A firmware that accepts them to no effect would
+// otherwise be sent the same commands for ever, without a pause and without a word to the operator.
 constexpr unsigned maxChangesInARow = 8;
 
 /// Whether the firmware ran the command and returned `result`.
@@ -166,13 +166,16 @@ void PortBindSm::send(const Nubo::Ptr<MRPC::Request>& request, State waitState) 
 }
 
 void PortBindSm::handleCompletion() {
-  if (state_ == portBindSmWaitInfo) return handlePortInfoCompletion();
-  if (++changesInARow_ > maxChangesInARow) {
+  if (state_ != portBindSmWaitInfo && ++changesInARow_ > maxChangesInARow) {
     TRACE(0, "{} the port's binding does not settle", name());
     return failRequest();
   }
-  if (state_ == portBindSmWaitBind) return handlePortBindCompletion();
-  handlePortUnbindCompletion();
+  switch (state_) {
+    case portBindSmWaitInfo: return handlePortInfoCompletion();
+    case portBindSmWaitBind: return handlePortBindCompletion();
+    case portBindSmWaitUnbind: return handlePortUnbindCompletion();
+    default: NUBO_ASSERT_TEXT(false, "a completion outside the wait states");
+  }
 }
 
 void PortBindSm::handlePortInfoCompletion() {

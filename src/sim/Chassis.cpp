@@ -25,11 +25,6 @@ Switch& Chassis::chip(const Nubo::String& name) {
   return boards_.at(name).chip();
 }
 
-void Chassis::enumerationHeldIs(bool held) {
-  enumerationHeld_ = held;
-  scanSoon();
-}
-
 void Chassis::withheldIs(const Nubo::String& pciDeviceName, bool withheld) {
   withheld_.erase(pciDeviceName);
   if (withheld) withheld_.insert(pciDeviceName);
@@ -136,9 +131,7 @@ void Chassis::install(const Nubo::String& name, const Description& description) 
 
   const auto cellId = static_cast<U8>(Cell::cellId());
   const Layout layout{name, *address, cellId, static_cast<U8>(3 - cellId)};
-  const auto withheld = [this](const Nubo::String& device) {
-    return enumerationHeld_ || withheld_.contains(device);
-  };
+  const auto withheld = [this](const Nubo::String& device) { return withheld_.contains(device); };
   const auto [entry, isNew] = boards_.try_emplace(name, layout, database_, withheld);
   entry->second.wire(description);
   if (isNew) cardStatus(entry->second.slotName());
@@ -162,8 +155,9 @@ void Chassis::stepPowerCycle(const Nubo::String& slot) {
     darkSlots_.insert(slot);
     return powerCycles_.at(slot).armIn(powerCycleTime);
   }
-  if (const auto card = cardStatus(slot))
+  if (const auto card = cardStatus(slot)) {
     card->lastCardStateChangeTimeIs(Oxel::System::currentTime());
+  }
   scanSoon();
 }
 

@@ -26,8 +26,7 @@ class Chassis {
   /// The switch of that configuration, which must have its upstream bridge.
   Switch& chip(const Nubo::String& name);
 
-  /// Keeps everything, or one PCI device, out of this supervisor's PCI device status.
-  void enumerationHeldIs(bool held);
+  /// Keeps a PCI device out of this supervisor's PCI device status.
   void withheldIs(const Nubo::String& pciDeviceName, bool withheld);
 
   /// Otherwise the requests are only counted.
@@ -60,7 +59,6 @@ class Chassis {
 
   Nubo::Ptr<Ulvra::EntityManager> database_;
   Nubo::Ptr<const Redundancy::RedundancyStatus> redundancy_;
-  bool enumerationHeld_ = false;
   std::set<Nubo::String> withheld_;
   std::map<Nubo::String, Board> boards_;
   std::vector<Nubo::Subscription> watched_;

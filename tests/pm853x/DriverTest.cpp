@@ -278,6 +278,17 @@ TEST(Lifetimes, AnyPieceMayGoOrBeReplacedAtAnyMoment) {
   } cases[] = {
       {"new upstream bridge", [](Card& c) { replaceStatus(c, "usp"); }, true},
       {"new bridge", [](Card& c) { replaceStatus(c, "dsp0"); }, true},
+      {"bridge gone and back",
+       [](Card& c) {
+         c.rig.pciStatusDir->pciDeviceStatusDel("sw0.dsp0");
+         replaceStatus(c, "dsp0");
+       },
+       true},
+      {"new switch",
+       [](Card& c) {
+         c.rig.msConfigDir->switchConfigIs(Nubo::make<Hardware::Microsemi::SwitchConfig>("sw0"));
+       },
+       true},
       {"no upstream bridge", [](Card& c) { c.rig.pciStatusDir->pciDeviceStatusDel("sw0.usp"); },
        false},
       {"no switch", [](Card& c) { c.rig.configDir->pcieSwitchConfigDel("sw0"); }, false},
@@ -285,12 +296,14 @@ TEST(Lifetimes, AnyPieceMayGoOrBeReplacedAtAnyMoment) {
   for (const auto& test : cases) {
     // Between two passes of the loop with the n-th command in flight, and then from inside the
     // handling of a completion, where the port's state is published.
-    for (unsigned n = 1; n <= 16; ++n) {
+    for (unsigned n = 1; n <= 20; ++n) {
       for (const bool inside : {false, true}) {
         if (inside && n > 3) continue;
         SCOPED_TRACE(fmt::format("{}, step {}, inside {}", test.what, n, inside));
         Card card(Role::Cell, 2);
         card.sw.addInputPin("present", 3);
+        card.sw.addOutputPin("reset", 4);
+        card.rig.pinConfig("reset")->valueIs(1);
         card.mailbox.behaviourIs(Behaviour::slow(0.01));
         card.rig.launch();
         const auto watched = card.machine();
@@ -310,7 +323,7 @@ TEST(Lifetimes, AnyPieceMayGoOrBeReplacedAtAnyMoment) {
         EXPECT_FALSE(watched->hasNotificationActive());
         EXPECT_EQ(card.mailbox.commands().empty(), !test.survives);
         EXPECT_EQ(socketAnswers(card), test.survives);
-        EXPECT_TRUE(!test.survives || card.port.linkUp());
+        EXPECT_TRUE(!test.survives || (card.port.linkUp() && card.chip.pin(4).value));
       }
     }
   }

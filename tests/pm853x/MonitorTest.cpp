@@ -26,8 +26,9 @@ class LtMon : public CardTest {
 
   static std::vector<Nubo::String> records() {
     std::vector<Nubo::String> texts;
-    for (const auto& record : Fastlog::defaultFastlogHandle().render())
+    for (const auto& record : Fastlog::defaultFastlogHandle().render()) {
       texts.push_back(record.text);
+    }
     return texts;
   }
 };

@@ -18,12 +18,12 @@ class GpioDirSm : public Nubo::Node {
   using SwitchConfig = Hardware::PcieSwitch::PcieSwitchConfig;
   using GpioConfig = Hardware::Microsemi::GpioConfig;
 
-  NUBO_CREATOR(GpioDirSm);
   /// The three in the middle may be absent. Without `gpioConfigDir` no output is driven, and
   /// without `gpioStatusDir` no pin is served at all.
   GpioDirSm(Nubo::Ptr<const SwitchConfig> hwSwConfig, Nubo::Ptr<const Oxel::Dir> gpioConfigDir,
             Nubo::Ptr<Oxel::Dir> gpioStatusDir, Nubo::Ptr<const GpioConfig> msGpioConfig,
             Nubo::Ptr<Microsemi::MRPC::Driver> mrpcDriver);
+  NUBO_CREATOR(GpioDirSm);
 
   const Nubo::Ptr<const Oxel::Dir>& gpioConfigDir() const { return gpioConfigDir_; }
   const Nubo::Ptr<Oxel::Dir>& gpioStatusDir() const { return gpioStatusDir_; }

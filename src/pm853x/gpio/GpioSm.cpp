@@ -11,6 +11,7 @@ namespace {
 namespace MRPC = Microsemi::MRPC;
 using Microsemi::GPIO::PinDirection;
 using Microsemi::GPIO::PinPolarity;
+using enum GpioSm::State;
 
 constexpr Nubo::Duration retryDelay = 5.0;
 
@@ -40,19 +41,21 @@ Nubo::String GpioSm::label() const {
 
 void GpioSm::handleState() {
   TRACE(7, "{} pinInit::direction {} state {}", label(), pinSm_->direction(), state());
-  if (state() == State::Init) requestDirectionConfig();
+  if (state() == Init) requestDirectionConfig();
   pinSm_->handleGpioState();
 }
 
 void GpioSm::handleTimer() {
   TRACE(5, "{} state {}", label(), state());
-  if (state() == State::Failed) stateIs(State::Init);
+  if (state() == Failed) stateIs(Init);
 }
 
+// A write that has timed out may yet take effect. The retry queues up behind it, and so reads back
+// whatever it did.
 void GpioSm::fail() {
   TRACE(0, "{} failed", label());
   timer_.armIn(retryDelay);
-  stateIs(State::Failed);
+  stateIs(Failed);
 }
 
 void GpioSm::send(const Nubo::Ptr<MRPC::Request>& request, State waitState) {
@@ -64,22 +67,22 @@ void GpioSm::send(const Nubo::Ptr<MRPC::Request>& request, State waitState) {
 void GpioSm::requestDirectionConfig() {
   TRACE(2, "{} state {} msPinId {} pinInit::direction {}", label(), state(), msPinId_,
         pinSm_->direction());
-  send(MRPC::gpioGetPinDirectionRequestFactory(msPinId_), State::WaitDirectionConfig);
+  send(MRPC::gpioGetPinDirectionRequestFactory(msPinId_), WaitDirectionConfig);
 }
 
 void GpioSm::requestPolarityConfig() {
   TRACE(2, "{} state {} msPinId {} pinInit::activeType {}", label(), state(), msPinId_,
         pinInit().activeType());
-  send(MRPC::gpioGetPinPolarityRequestFactory(msPinId_), State::WaitPolarityConfig);
+  send(MRPC::gpioGetPinPolarityRequestFactory(msPinId_), WaitPolarityConfig);
 }
 
 void GpioSm::requestGetPinValue() {
-  send(MRPC::gpioGetPinValueRequestFactory(msPinId_), State::WaitGetPinValue);
+  send(MRPC::gpioGetPinValueRequestFactory(msPinId_), WaitGetPinValue);
 }
 
 void GpioSm::requestSetPinValue(PinValue value) {
   NUBO_ASSERT(pinSm_->direction() == VarnPinInit::Direction::output);
-  send(MRPC::gpioSetPinValueRequestFactory(msPinId_, value), State::WaitSetPinValue);
+  send(MRPC::gpioSetPinValueRequestFactory(msPinId_, value), WaitSetPinValue);
 }
 
 void GpioSm::handleCompletion() {
@@ -88,18 +91,16 @@ void GpioSm::handleCompletion() {
   TRACE(requester_.succeeded() ? 5 : 0, "{} state {} status {} result {}", label(), state(), status,
         requester_.reqAs<MRPC::GpioRequest>()->result());
   if (!requester_.succeeded()) {
-    // A write that has timed out may still take effect. The retry queues up behind it, and so
-    // reads back whatever it did.
     requester_.reset();
     return fail();
   }
 
   switch (state()) {
-    case State::WaitDirectionConfig: return handleDirectionConfigCompletion();
-    case State::WaitPolarityConfig: return handlePolarityConfigCompletion();
-    case State::WaitGetPinValue: return handleGetPinValueCompletion();
-    case State::WaitSetPinValue: return handleSetPinValueCompletion();
-    default: NUBO_ASSERT_TEXT(false, "a completion outside a wait state");
+    case WaitDirectionConfig: return handleDirectionConfigCompletion();
+    case WaitPolarityConfig: return handlePolarityConfigCompletion();
+    case WaitGetPinValue: return handleGetPinValueCompletion();
+    case WaitSetPinValue: return handleSetPinValueCompletion();
+    default: NUBO_ASSERT_TEXT(false, "a completion outside the wait states");
   }
 }
 
@@ -111,7 +112,7 @@ void GpioSm::handleDirectionConfigCompletion() {
   }
   TRACE(0, "{} fail direction {}", label(), direction);
   Oxel::log(directionError, name(), pinName(), msPinId_, direction, pinSm_->direction());
-  stateIs(State::Misconfigured);
+  stateIs(Misconfigured);
 }
 
 void GpioSm::handlePolarityConfigCompletion() {
@@ -123,7 +124,7 @@ void GpioSm::handlePolarityConfigCompletion() {
   }
   TRACE(0, "{} fail polarity {}", label(), polarity);
   Oxel::log(polarityError, name(), pinName(), msPinId_, polarity, pinInit().activeType());
-  stateIs(State::Misconfigured);
+  stateIs(Misconfigured);
 }
 
 void GpioSm::handleGetPinValueCompletion() {
@@ -137,7 +138,7 @@ void GpioSm::handleSetPinValueCompletion() {
 void GpioSm::finishWith(PinValue value) {
   requester_.reset();
   pinValue_ = value;
-  stateIs(State::Ready);
+  stateIs(Ready);
 }
 
 }  // namespace Tarnwell::GPIO

@@ -21,8 +21,8 @@ class GpioSm : public Nubo::Node {
                    (Misconfigured, 3), (Ready, 4), (WaitGetPinValue, 5), (WaitSetPinValue, 6),
                    (Failed, 7));
 
-  NUBO_CREATOR(GpioSm);
   GpioSm(U5 bitNo, PinId msPinId, PinSm* pinSm);
+  NUBO_CREATOR(GpioSm);
 
   U5 bitNo() const { return bitNo_; }
   PinId msPinId() const { return msPinId_; }

@@ -14,8 +14,8 @@ class PollSm;
 
 class InputPinSm : public Nubo::Node {
  public:
-  NUBO_CREATOR(InputPinSm);
   InputPinSm(Nubo::Ptr<PinSm> pinSm, PollSm* pollSm);
+  NUBO_CREATOR(InputPinSm);
 
   const Nubo::Ptr<PinSm>& pinSm() const { return pinSm_; }
   const Nubo::String& name() const { return pinSm_->name(); }

@@ -8,8 +8,8 @@ namespace Tarnwell::GPIO {
 
 class OutputPinSm : public Nubo::Node {
  public:
-  NUBO_CREATOR(OutputPinSm);
   OutputPinSm(Nubo::Ptr<PinSm> pinSm, Nubo::Ptr<const VarnPinConfig> pinConfig);
+  NUBO_CREATOR(OutputPinSm);
 
   const Nubo::Ptr<PinSm>& pinSm() const { return pinSm_; }
   const Nubo::Ptr<const VarnPinConfig>& pinConfig() const { return pinConfig_; }

@@ -19,10 +19,10 @@ class PinSm : public Nubo::Node {
  public:
   NUBO_NESTED_ENUM(State, U8, (Init, 0), (Busy, 1), (Misconfigured, 2), (Ready, 3), (Failed, 4));
 
-  NUBO_CREATOR(PinSm);
   /// A pin whose lines cannot all be found on the switch gets none, and stays in Init.
   PinSm(Nubo::Ptr<const VarnPinInit> pinInit, Nubo::Ptr<VarnPinStatus> pinStatus,
         GpioDirSm* gpioDirSm);
+  NUBO_CREATOR(PinSm);
 
   const Nubo::Ptr<const VarnPinInit>& pinInit() const { return pinInit_; }
   const Nubo::Ptr<VarnPinStatus>& pinStatus() const { return pinStatus_; }

@@ -8,6 +8,7 @@ namespace Tarnwell::GPIO {
 namespace {
 
 namespace MRPC = Microsemi::MRPC;
+using enum PollSm::State;
 
 constexpr Nubo::Duration retryDelay = 5.0;
 
@@ -38,12 +39,12 @@ void PollSm::stateIs(State state) {
 
 void PollSm::handleState() {
   TRACE(7, "{} state {}", name(), state_);
-  if (state_ == State::Idle) handlePin();
+  if (state_ == Idle) handlePin();
 }
 
 void PollSm::handlePin() {
   for (const auto& input : inputPin_.snapshot()) {
-    if (state_ != State::Idle) return;
+    if (state_ != Idle) return;
     handlePin(input->name());
   }
 }
@@ -52,22 +53,22 @@ void PollSm::handlePin(const Nubo::String& pin) {
   const auto input = inputPin_.find(pin);
   TRACE(7, "{} state {} {} pinSm::state {}", name(), state_, pin,
         input ? stringValue(input->pinSm()->state()) : "-");
-  if (input && input->isReady() && state_ == State::Idle) requestAllPinStatus();
+  if (input && input->isReady() && state_ == Idle) requestAllPinStatus();
 }
 
 void PollSm::handlePollInterval() {
-  if (state_ == State::PollWait) timer_.armIn(pollInterval());
+  if (state_ == PollWait) timer_.armIn(pollInterval());
 }
 
 void PollSm::handleTimer() {
   TRACE(8, "{} state {}", name(), state_);
-  stateIs(State::Idle);
+  stateIs(Idle);
 }
 
 void PollSm::requestAllPinStatus() {
-  NUBO_ASSERT(state_ == State::Idle);
+  NUBO_ASSERT(state_ == Idle);
   const auto request = requester_.follow(MRPC::gpioGetAllPinStatusRequestFactory());
-  stateIs(State::WaitPinStatus);
+  stateIs(WaitPinStatus);
   gpioDirSm_->mrpcDriver()->rqEnq(request);
 }
 
@@ -86,13 +87,13 @@ void PollSm::handleAllPinStatusCompletion() {
 void PollSm::pollWait() {
   TRACE(8, "{} pollInterval {}", name(), pollInterval());
   timer_.armIn(pollInterval());
-  stateIs(State::PollWait);
+  stateIs(PollWait);
 }
 
 void PollSm::fail() {
   TRACE(0, "{} poll failed", name());
   timer_.armIn(retryDelay);
-  stateIs(State::Failed);
+  stateIs(Failed);
 }
 
 }  // namespace Tarnwell::GPIO

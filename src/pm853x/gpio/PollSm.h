@@ -10,8 +10,8 @@ class PollSm : public Nubo::Node {
  public:
   NUBO_NESTED_ENUM(State, U8, (Idle, 0), (WaitPinStatus, 1), (PollWait, 2), (Failed, 3));
 
-  NUBO_CREATOR(PollSm);
   explicit PollSm(GpioDirSm* gpioDirSm);
+  NUBO_CREATOR(PollSm);
 
   State state() const { return state_; }
 
