@@ -29,8 +29,10 @@ SwitchDynamicConfigSm::SwitchDynamicConfigSm(Config hwSwDynamicConfig, Status hw
     : hwSwDynamicConfig_(std::move(hwSwDynamicConfig)),
       hwSwStatus_(std::move(hwSwStatus)),
       dynamicConfigDirSm_(dynamicConfigDirSm) {
-  bridgeChanged_ = hwSwDynamicConfig_->bridgeChanged().subscriberAdd(
-      this, [this](const Nubo::String& key) { handleBrDynConfig(key); });
+  const auto handler = [this](const Nubo::String& key) { handleBrDynConfig(key); };
+  bridgeChanged_ = hwSwDynamicConfig_->bridgeChanged().subscriberAdd(this, handler);
+  // A status that is kept when its configuration gains a bridge stays ready all the while.
+  bridgeStatusChanged_ = hwSwStatus_->bridgeChanged().subscriberAdd(this, handler);
   statusReadyChanged_ =
       hwSwStatus_->statusReadyChanged().subscriberAdd(this, [this] { handleBrDynConfig(); });
   handleBrDynConfig();

@@ -64,6 +64,7 @@ class SwitchDynamicConfigSm : public Nubo::Node {
   DynamicConfigDirSm* dynamicConfigDirSm_;
   Nubo::Children<Nubo::String, BridgeDynamicConfigSm> bridgeDynConfigSm_{this};
   Nubo::Subscription bridgeChanged_;
+  Nubo::Subscription bridgeStatusChanged_;
   Nubo::Subscription statusReadyChanged_;
 };
 

@@ -75,6 +75,19 @@ TEST_F(SliceLinkTest, APortThatIsDisabledFromTheStartIsNeverEnabled) {
   EXPECT_THAT(told(), ElementsAre("Disable"));
 }
 
+TEST_F(SliceLinkTest, ABridgeThatJoinsAReadyStatusGetsItsSetting) {
+  const auto bridge = sw.config->bridge("dsp1");
+  sw.config->bridgeDel("dsp1");
+  sw.portConfig("dsp1")->disableDownstreamPortIs(true);
+  rig.launch();
+
+  sw.config->configReadyIs(false);
+  sw.config->bridgeIs(bridge);
+  sw.config->configReadyIs(true);
+  loop.runFor(1);
+  EXPECT_THAT(told(), ElementsAre("Disable"));
+}
+
 TEST_F(SliceLinkTest, ADisableHoldsOnlyWhileItIsRequestedOrTheBridgeIsInReset) {
   sw.dynamicConfig->bridgeDel("dsp1");
   rig.launch();
