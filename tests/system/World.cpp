@@ -1,0 +1,158 @@
+#include "World.h"
+
+#include <algorithm>
+
+#include "platform/framework/Cell.h"
+#include "platform/trace/Log.h"
+#include "platform/trace/Trace.h"
+#include "support/Plugins.h"
+
+namespace Faults {
+namespace {
+
+using Oxel::System::currentTime;
+using Testing::Role;
+
+/// Also chooses which of the two supervisors this is.
+Role chooseRole(Dice& dice) {
+  Cell::cellIdIs(static_cast<U16>(dice.between(1, 2)));
+  return dice.oneOf({Role::Cell, Role::ActiveSlice, Role::StandbySlice, Role::StandbySlice});
+}
+
+void print(std::string_view source, std::string_view text) {
+  fmt::print("{:9.3f} {:<20} {}\n", currentTime(), source, text);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+World::World(Testing::Sandbox& home, U64 seed, Tally& sights, bool aloud)
+    : sandbox(home), tally(sights), dice(seed), rig(chooseRole(dice)), aloud_(aloud) {
+  Testing::installSimPlugins();
+  // A trace's arguments are evaluated only when it is on, and they too meet the nonsense.
+  Oxel::traceLevelsIs(dice.oneIn(16) ? "*/0-8" : "Sim/01,Stage/01");
+  Oxel::traceSinkIs([this](const Oxel::TraceLine& line) {
+    if (line.text.find("MRPC_STAT_TIMEOUT") != Nubo::String::npos)
+      tally[Sight::commandTimedOut] = 1;
+    if (aloud_ && line.level <= 1) print(line.handle, line.text);
+  });
+  Oxel::logSinkIs([this](const Oxel::LogDescriptor& record, const Nubo::String& text) {
+    if (std::string_view(record.name) == "PM853X_PORT_BIND_FAILURE") ++tally[Sight::bindFailed];
+    note("{}: {}", record.name, text);
+  });
+
+  const auto watch = [this](const auto& publisher, auto handler) {
+    watched_.push_back(publisher.subscriberAdd(handler));
+  };
+  const auto noteAnySwitch = [this] {
+    hadNoSwitch_ |= std::ranges::none_of(rig.configDir->pcieSwitchConfig(), [this](auto& entry) {
+      return rig.msConfigDir->switchConfigHas(entry.first);
+    });
+  };
+  watch(rig.configDir->pcieSwitchConfigChanged(), noteAnySwitch);
+  watch(rig.msConfigDir->switchConfigChanged(), noteAnySwitch);
+  watch(rig.redundancy->modeChanged(), [this] { countSwitchovers(); });
+  watch(rig.redundancy->modeChanged(), [this] { expectNoMoveDuringDma(); });
+  watch(rig.redundancy->protocolChanged(), [this] { expectNoMoveDuringDma(); });
+  watch(rig.powerFuse->powerCycleRequestedChanged(), [this](const Nubo::String& slot) {
+    if (slot.starts_with("Card")) ++tally[Sight::powerCycleRequested];
+  });
+  // The operator's requests for a power cycle are not to be mistaken for the agent's.
+  rig.database->createEntity<Power::SoftwareFuse>("power/fuse/config/operator");
+
+  note("{} agent of cell {}, {}", isSlice() ? "slice" : "cell", Cell::cellId(),
+       rig.redundancy->mode());
+  for (U32 left = dice.between(1, 3); left != 0; --left) addCard();
+  launch();
+}
+
+// The sinks lead here, and the agent may have a last word.
+World::~World() {
+  expectNoMoveDuringDma();
+  rig.framework.stop();
+  Oxel::traceSinkIs([](const Oxel::TraceLine&) {});
+  Oxel::logSinkIs(nullptr);
+}
+
+bool World::isInCharge() const {
+  return !isSlice() || rig.redundancy->mode() == Redundancy::RedundancyMode::active;
+}
+
+void World::addCard() {
+  const Card& card = cards.emplace_back(rig, dice);
+  note("{} has {} ports, {} devices and {} pins", card.sw.name, card.ports.size(),
+       card.devices.size(), card.pins.size());
+}
+
+void World::launch() {
+  if (isSlice()) {
+    // Under another protocol a standby would be launched to do nothing.
+    rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::sso);
+    // The cleanup of the agent before may have taken these away.
+    rig.database->createDir("power/fuse/config")->entityIs(rig.powerFuse);
+    rig.database->createDir(Cell::path("stageAgentStatus/switchover", 0))
+        ->entityIs(rig.stageStatus);
+  }
+  hadNoSwitch_ = false;
+  rig.beginLaunch();
+}
+
+void World::powerCycle(const Card& card) {
+  rig.database->getEntity<Power::SoftwareFuse>("power/fuse/config/operator")
+      ->powerCycleRequestedIs(card.sw.config->slotName(), currentTime());
+}
+
+void World::runFor(Nubo::Duration duration) {
+  const Seconds end = currentTime() + duration;
+  do {
+    sandbox.loop.runFor(std::max(end - currentTime(), 0.0));
+    relaunchIfEnded();
+  } while (currentTime() < end);
+}
+
+void World::runPasses(unsigned passes) {
+  sandbox.loop.runUntil([&] { return passes-- == 0; }, 0);
+  relaunchIfEnded();
+}
+
+void World::relaunchIfEnded() {
+  const auto status = sandbox.loop.exitStatus();
+  if (!status) return;
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(isSlice() && hadNoSwitch_) << "the agent ended although it had work";
+  note("the agent has ended, and is launched again");
+  ++tally[Sight::agentUnlaunched];
+  sandbox.loop.exitStatusDel();
+  rig.framework.stop();
+  launch();
+}
+
+// The agent hears of the new mode after this, and drops its switchover machines.
+void World::countSwitchovers() {
+  using enum SwitchoverState;
+  if (!isInCharge()) return;
+  for (const Card& card : cards) {
+    const auto state = switchoverStateOf(card);
+    if (state == Ready) continue;
+    ++tally[state == Finished ? Sight::switchoverFinished
+            : state == Failed ? Sight::switchoverFailed
+                              : Sight::switchoverOverdue];
+  }
+}
+
+void World::expectNoMoveDuringDma() {
+  if (!standbyAllAlong_) return;
+  for (const Card& card : cards) {
+    for (const auto& [name, device] : card.chip.devices()) {
+      EXPECT_FALSE(device.movedDuringDma) << "the standby moved " << name << " while it ran DMA";
+    }
+  }
+  standbyAllAlong_ = isSwitchoverStandby(rig);
+}
+
+void World::tell(const Nubo::String& line) {
+  story_.push_back(fmt::format("{} {}", currentTime(), line));
+  if (aloud_) print("*", line);
+}
+
+}  // namespace Faults
