@@ -249,7 +249,7 @@ TEST_F(PortBind, WritesALostLinkDisableAgain) {
 }
 
 TEST(PortBindRoads, EndAtTheLastLinkControlWhateverTheMachineWasWaitingFor) {
-  using enum State;
+  using enum Tarnwell::PM853x::PortBindSm::State;
   const struct {
     State state;
     bool disabledAtFirst;

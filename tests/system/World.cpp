@@ -129,7 +129,7 @@ void World::relaunchIfEnded() {
 
 // The agent hears of the new mode after this, and drops its switchover machines.
 void World::countSwitchovers() {
-  using enum SwitchoverState;
+  using enum Tarnwell::SSO::SwitchoverSmBase::State;
   if (!isInCharge()) return;
   for (const Card& card : cards) {
     const auto state = switchoverStateOf(card);
