@@ -1,6 +1,8 @@
 // The round trip of an echo through the agent, beside that of a server which does nothing but
-// receive and send. Both servers are child processes, and run wherever the kernel puts them.
+// receive and send. Both servers are child processes, and the same blocking sender times both.
+// What the library's own client adds to that is measured too, and told beside the figure.
 
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -22,6 +24,7 @@ namespace MRPC = Microsemi::MRPC;
 
 /// The management endpoint of a rig's first switch.
 constexpr auto socketName = "0000:03:1f.1";
+constexpr U32 done = Nubo::toBits(MRPC::Status::MRPC_STAT_DONE);
 
 struct RequestDatagram {
   U32 command = Nubo::toBits(MRPC::Command::MRPC_ECHO);
@@ -45,6 +48,26 @@ void receive(int socket, Datagram& datagram) {
   require(::recv(socket, &datagram, sizeof(datagram), 0) == sizeof(datagram),
           "a whole datagram is received");
 }
+
+/// Keeps this process, and the children it makes meanwhile, on the CPU where it is. Left to itself
+/// the kernel may put the two servers in unlike places, and the ratio would tell of nothing else.
+/// One CPU is also the harder case: no wait for another to wake up hides the agent's own work.
+class OneCpu {
+ public:
+  OneCpu() {
+    cpu_set_t here{};
+    CPU_SET(::sched_getcpu(), &here);
+    require(::sched_getaffinity(0, sizeof(allowed_), &allowed_) == 0 &&
+                ::sched_setaffinity(0, sizeof(here), &here) == 0,
+            "the process can be kept on one CPU");
+  }
+  OneCpu(const OneCpu&) = delete;
+  OneCpu& operator=(const OneCpu&) = delete;
+  ~OneCpu() { ::sched_setaffinity(0, sizeof(allowed_), &allowed_); }
+
+ private:
+  cpu_set_t allowed_{};
+};
 
 /// A child process that runs `serve` with the other end of socket(), until this object goes.
 class Server {
@@ -85,7 +108,7 @@ class Server {
 
 void serveBare(int socket) {
   RequestDatagram request;
-  CompletionDatagram completion{.status = Nubo::toBits(MRPC::Status::MRPC_STAT_DONE)};
+  CompletionDatagram completion{.status = done};
   for (;;) {
     receive(socket, request);
     completion.output[0] = ~request.input[0];
@@ -105,27 +128,10 @@ void serveAgent(int parent) {
   loop.runFor(Oxel::never);
 }
 
-bool echoOverSocket(int socket, U32 word) {
-  static RequestDatagram request;
-  static CompletionDatagram completion;
-  request.input[0] = word;
-  send(socket, request);
-  receive(socket, completion);
-  return completion.status == Nubo::toBits(MRPC::Status::MRPC_STAT_DONE) &&
-         completion.result == 0 && completion.output[0] == ~word;
-}
-
-bool echoThroughClient(MRPC::Client& client, U32 word) {
-  const auto echo = MRPC::echoRequestFactory(word);
-  const auto& completion = *echo->completion();
-  client.rqEnq(echo);
-  Oxel::activityManager().runUntil([&] { return completion.isFinished(); }, Oxel::never);
-  return completion.isSuccess() && echo->output() == ~word;
-}
-
+/// One turn of a server: a burst of echoes, short enough for all servers to meet the same drift.
 template <class Echo>
 void timeBurst(std::vector<double>& roundTrips, Echo echo) {
-  constexpr unsigned burst = 100;
+  constexpr unsigned burst = 200;
   for (unsigned i = 0; i < burst; ++i) {
     const Seconds start = wallTime();
     const bool answered = echo(static_cast<U32>(roundTrips.size()));
@@ -134,34 +140,62 @@ void timeBurst(std::vector<double>& roundTrips, Echo echo) {
   }
 }
 
+void timeSocket(std::vector<double>& roundTrips, int socket) {
+  RequestDatagram request;
+  CompletionDatagram completion;
+  timeBurst(roundTrips, [&](U32 word) {
+    request.input[0] = word;
+    send(socket, request);
+    receive(socket, completion);
+    return completion.status == done && completion.result == 0 && completion.output[0] == ~word;
+  });
+}
+
+// The two peers of the agent connect only for their turn, so that it has one connection to watch,
+// as the bare server has.
+void timePlainPeer(std::vector<double>& roundTrips) {
+  Oxel::FileDescriptor peer("peer");
+  peer.descriptorIs(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
+  require(MRPC::SocketFile::connect(peer.descriptor(), socketName), "a plain socket connects");
+  timeSocket(roundTrips, peer.descriptor());
+}
+
+void timeClient(std::vector<double>& roundTrips) {
+  const auto client = MRPC::Client::connect(socketName);
+  require(client != nullptr, "the client connects");
+  timeBurst(roundTrips, [&](U32 word) {
+    const auto echo = MRPC::echoRequestFactory(word);
+    const auto& completion = *echo->completion();
+    client->rqEnq(echo);
+    Oxel::activityManager().runUntil([&] { return completion.isFinished(); }, Oxel::never);
+    return completion.isSuccess() && echo->output() == ~word;
+  });
+}
+
 }  // namespace
 
 double socketRatio() {
   constexpr Nubo::Duration measuringTime = 8.0;
+  const OneCpu oneCpu;
   const Server bare(serveBare);
   const Server agent(serveAgent);
   bool inService = false;
   receive(agent.socket(), inService);
 
-  const auto client = MRPC::Client::connect(socketName);
-  Oxel::FileDescriptor plain("plain");
-  plain.descriptorIs(::socket(AF_UNIX, SOCK_SEQPACKET, 0));
-  require(client && MRPC::SocketFile::connect(plain.descriptor(), socketName),
-          "the agent's socket takes connections");
-
   std::vector<double> ofBare;
   std::vector<double> ofPlain;
   std::vector<double> ofClient;
   for (const Seconds end = wallTime() + measuringTime; wallTime() < end;) {
-    timeBurst(ofBare, [&](U32 word) { return echoOverSocket(bare.socket(), word); });
-    timeBurst(ofPlain, [&](U32 word) { return echoOverSocket(plain.descriptor(), word); });
-    timeBurst(ofClient, [&](U32 word) { return echoThroughClient(*client, word); });
+    timeSocket(ofBare, bare.socket());
+    timePlainPeer(ofPlain);
+    timeClient(ofClient);
   }
-  explain(
-      fmt::format("an echo takes {:.2f} us from the library's client, {:.2f} us from a plain "
-                  "socket, and {:.2f} us to the bare server",
-                  median(ofClient) * 1e6, median(ofPlain) * 1e6, median(ofBare) * 1e6));
-  return median(ofClient) / median(ofBare);
+  const double baseline = median(ofBare);
+  explain(fmt::format("an echo takes {:.2f} us through the agent, {:.2f} us to the bare server",
+                      median(ofPlain) * 1e6, baseline * 1e6));
+  explain(fmt::format("with MRPC::Client and its event loop as the sender, {:.2f} us: ratio {:.3f}",
+                      median(ofClient) * 1e6, median(ofClient) / baseline));
+  return median(ofPlain) / baseline;
 }
 
 }  // namespace Bench

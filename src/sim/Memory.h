@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <boost/endian/conversion.hpp>
 #include <map>
 #include <span>
 
@@ -11,13 +12,17 @@ namespace Sim {
 
 inline constexpr U64 allOnes = ~U64{0};
 
+// The mailbox's buffers travel in words of eight bytes, 256 of them for each command of a client.
 inline U64 getBytes(std::span<const U8> bytes, std::size_t offset, unsigned width) {
+  if (width == 8) return boost::endian::load_little_u64(bytes.subspan(offset, width).data());
   U64 value = 0;
   for (unsigned i = 0; i < width; ++i) value |= U64{bytes[offset + i]} << (8 * i);
   return value;
 }
 
 inline void putBytes(std::span<U8> bytes, std::size_t offset, unsigned width, U64 value) {
+  if (width == 8)
+    return boost::endian::store_little_u64(bytes.subspan(offset, width).data(), value);
   for (unsigned i = 0; i < width; ++i) bytes[offset + i] = static_cast<U8>(value >> (8 * i));
 }
 

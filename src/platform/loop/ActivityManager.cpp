@@ -3,6 +3,7 @@
 #include <sys/timerfd.h>
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 #include <cmath>
 
 #include "platform/loop/FileDescriptor.h"
@@ -77,7 +78,7 @@ bool ActivityManager::serveDescriptors(Seconds wakeUp) {
   if (waitUntil(wakeUp) <= 0) return false;
 
   // A handler may close or destroy any other descriptor.
-  std::vector<std::pair<Nubo::Ptr<FileDescriptor>, int>> ready;
+  boost::container::small_vector<std::pair<Nubo::Ptr<FileDescriptor>, int>, 4> ready;
   for (std::size_t i = 0; i < watched_.size(); ++i) {
     if (polled_[i].revents != 0) ready.emplace_back(watched_[i], polled_[i].fd);
   }
@@ -92,6 +93,8 @@ int ActivityManager::waitUntil(Seconds wakeUp) {
   if (clock_->source() == Clock::Source::Virtual || wakeUp <= clock_->time()) {
     return polled_.empty() ? 0 : ::poll(polled_.data(), polled_.size(), 0);
   }
+
+  if (wakeUp == never) return ::poll(polled_.data(), polled_.size(), -1);
 
   // The kernel stretches a poll's own timeout by a thousandth; a timer descriptor is exact.
   if (wakeUp != alarmTime_) {

@@ -1,6 +1,7 @@
 #include "platform/runtime/Publisher.h"
 
 #include <algorithm>
+#include <boost/container/small_vector.hpp>
 
 namespace Nubo {
 
@@ -42,7 +43,8 @@ void PublisherBase::subscriberRemove(Subscriber& subscriber) const {
 void PublisherBase::deliver(const void* argument) const {
   if (subscribers_.empty()) return;
   const Ptr<const Node> held(node_);
-  const auto subscribers = subscribers_;
+  const boost::container::small_vector<std::shared_ptr<Subscriber>, 4> subscribers(
+      subscribers_.begin(), subscribers_.end());
   for (const auto& subscriber : subscribers) {
     if (subscriber->publisher == nullptr) continue;
     if (const HandlerScope scope(subscriber->reactor); scope) subscriber->handler(argument);
