@@ -13,9 +13,9 @@
 namespace Faults {
 namespace {
 
-constexpr auto defaultSeeds = "1-200";
+constexpr auto defaultSeeds = "1-300";
 /// On the real clock. Only a seed that spins or hangs comes near it.
-constexpr unsigned secondsPerSeed = 120;
+constexpr unsigned secondsPerSeed = 30;
 
 /// Returns the story. The sandbox looks for what the run has left behind.
 std::vector<Nubo::String> play(U64 seed, Tally& tally, bool aloud = false) {
