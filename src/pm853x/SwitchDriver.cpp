@@ -166,14 +166,21 @@ void SwitchDriver::maybeInitStageSm() {
 }
 
 void SwitchDriver::endSwitchover() {
-  const bool finished = switchoverSm_->state() == SSO::SwitchoverSmBase::State::Finished;
+  // A switchover waits only for the ports of its devices. Any other may have stopped half-way.
+  const bool portsAreOurs =
+      switchoverSm_->state() == SSO::SwitchoverSmBase::State::Finished || missedSwitchover();
   switchoverSmIs(nullptr);
   switchSm()->stageSmDel(switchoverStageClass);
-  if (!finished) return;
-  // A switchover waits only for the ports of its devices. Any other may have stopped half-way.
-  for (const auto& bridge : bridgesOf(*this)) {
-    if (const auto portBindSm = bridge->portBindSm()) portBindSm->handleState();
-  }
+  if (portsAreOurs) runPortBindSms();
+}
+
+// The switch came up after the stages had begun, and they have just made this supervisor the active
+// one. Without a mark no power cycle follows, so nothing else would ever bind its ports.
+bool SwitchDriver::missedSwitchover() const {
+  return switchoverSm_->state() == SSO::SwitchoverSmBase::State::Ready &&
+         agent().entityManager()->switchoverInProgress() &&
+         agent().redundancyStatus()->mode() == Redundancy::RedundancyMode::active &&
+         !switchoverPending();
 }
 
 void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder) {
@@ -187,6 +194,10 @@ void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder
 
 void SwitchDriver::maybeInitPortBindSms() {
   TRACE(7, "switchoverSm::state {}", switchoverSm_->state());
+  runPortBindSms();
+}
+
+void SwitchDriver::runPortBindSms() {
   for (const auto& bridge : bridgesOf(*this)) {
     if (const auto portBindSm = bridge->portBindSm()) {
       portBindSm->handleState();

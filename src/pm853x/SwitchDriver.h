@@ -69,8 +69,10 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void maybeInitEvtMonSm();
   void maybeInitStageSm();
   void maybeInitPortBindSms();
+  void runPortBindSms();
   void maybeSwitchoverPending();
   void endSwitchover();
+  bool missedSwitchover() const;
   void switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder);
 
   Nubo::Ptr<const Hardware::Microsemi::SwitchConfig> msSwConfig_;

@@ -162,6 +162,24 @@ TEST(Switchover, FinishesTheMoveOfAPortWithoutADeviceOnceActive) {
   s.expectSoundEnd(true);
 }
 
+TEST(Switchover, BindsASwitchThatCameTooLateForTheStageOnceActive) {
+  Standby s;
+  s.sw.port("dsp0").bindTime = 2.9;  // Keeps the stage open.
+  auto& late = s.addSwitch();
+  s.rig.chassis.withheldIs(late.pciName("usp"), true);
+  s.launch();
+  s.startStages();
+  s.loop.runFor(1.0);
+  s.rig.chassis.withheldIs(late.pciName("usp"), false);
+  s.loop.runFor(2.0);
+  EXPECT_TRUE(late.port("dsp0").isBoundTo(Standby::peer));
+
+  s.runToTheEnd();
+  s.expectSoundEnd(true);
+  EXPECT_TRUE(late.port("dsp0").isBoundTo(Standby::local));
+  EXPECT_TRUE(late.port("dsp3").isBoundTo(Standby::local));
+}
+
 TEST(Switchover, DumpsTheHotSwapRegistersOfForwardingChipsBeforeAndAfterTheAbort) {
   Standby s;
   Oxel::traceLevelsIs("Tarnwell::SSO/7");
