@@ -25,6 +25,11 @@ std::vector<Nubo::Ptr<BridgeDriver>> bridgeDriversOf(const Card& card) {
   return drivers;
 }
 
+Nubo::Ptr<Tarnwell::SSO::SwitchoverSmBase> switchoverOf(const Card& card) {
+  const auto driver = driverOf(card);
+  return driver ? driver->switchoverSm() : nullptr;
+}
+
 bool lacksPartition(const Card& card) {
   const auto driver = driverOf(card);
   return driver && !driver->partId().isValid();
@@ -46,9 +51,8 @@ Nubo::Ptr<Tarnwell::PM853x::SwitchDriver> driverOf(const Card& card) {
 }
 
 SwitchoverState switchoverStateOf(const Card& card) {
-  const auto driver = driverOf(card);
-  return driver && driver->switchoverSm() ? driver->switchoverSm()->state()
-                                          : SwitchoverState::Ready;
+  const auto switchover = switchoverOf(card);
+  return switchover ? switchover->state() : SwitchoverState::Ready;
 }
 
 bool hasSwitchoverMark(const Card& card) {
@@ -68,11 +72,6 @@ Excuses::Excuses(Testing::AgentRig& rig, const std::deque<Card>& cards) : rig_(r
   watched_.push_back(rig.database->switchoverInProgressChanged().subscriberAdd([this] {
     if (!rig_.database->switchoverInProgress()) handleEndOfStages();
   }));
-  watched_.push_back(rig.stageProgress->progressChanged().subscriberAdd([this] {
-    if (rig_.stageProgress->progress("PCIEAcquired") == Stage::Progress::running) {
-      handleStartOfStage();
-    }
-  }));
   handleRole();
 }
 
@@ -84,10 +83,8 @@ void Excuses::clear() {
 }
 
 void Excuses::absenceBegins(const Card& card) {
-  for (const auto& driver : bridgeDriversOf(card)) {
-    beforeAbsence_[&card].insert(driver);
-    if (switchoverStateOf(card) == SwitchoverState::Ready) mayLackMark_.insert(driver);
-  }
+  for (const auto& driver : bridgeDriversOf(card)) beforeAbsence_[&card].insert(driver);
+  if (switchoverStateOf(card) == SwitchoverState::Ready) mayLackMark_.insert(switchoverOf(card));
 }
 
 void Excuses::absenceEnds(const Card& card) {
@@ -96,9 +93,9 @@ void Excuses::absenceEnds(const Card& card) {
   if (lacksPartition(card)) withoutPartition_.insert(&card);
   for (const auto& driver : bridgeDriversOf(card)) {
     if (!beforeAbsence_[&card].contains(driver)) inert_.insert(driver);
-    if (switchoverStateOf(card) == SwitchoverState::Ready) mayLackMark_.erase(driver);
   }
   beforeAbsence_.erase(&card);
+  if (switchoverStateOf(card) == SwitchoverState::Ready) mayLackMark_.erase(switchoverOf(card));
 
   // Nobody learns that a register write was lost. Only a link that is to go down is watched.
   for (const Port& port : card.ports) {
@@ -111,21 +108,16 @@ void Excuses::absenceEnds(const Card& card) {
   }
 }
 
-void Excuses::handleStartOfStage() {
-  for (const Card& card : cards_) {
-    const auto driver = driverOf(card);
-    if (!driver || !driver->switchoverSm()) continue;
-    for (const auto& bridge : bridgeDriversOf(card)) reachedByStage_.insert(bridge);
-  }
-}
-
-// The standby takes a switch's ports in hand only by a switchover of that switch, or by the power
-// cycle that its mark brings about when the stages end. Leaving the role starts no binding machine.
-bool Excuses::isTakenOver(const Card& card, const Bridges::key_type& bridge) const {
-  if (switchoverStateOf(card) == SwitchoverState::Finished) return true;
+// A standby takes a switch's ports in hand when its switchover finishes, or at the end of the
+// stages if the switch can be switched over. Leaving the role in any other way starts no binding
+// machine.
+bool Excuses::isTakenOver(const Card& card) const {
+  const auto state = switchoverStateOf(card);
+  if (state == SwitchoverState::Finished) return true;
   if (!rig_.framework.switchover()->running()) return false;
-  return hasSwitchoverMark(card) ||
-         (reachedByStage_.contains(bridge) && !mayLackMark_.contains(bridge));
+  if (hasSwitchoverMark(card)) return true;  // By way of a power cycle.
+  if (state != SwitchoverState::Ready) return !mayLackMark_.contains(switchoverOf(card));
+  return switchoverOf(card) && rig_.redundancy->mode() == Redundancy::RedundancyMode::active;
 }
 
 void Excuses::handleRole() {
@@ -134,10 +126,9 @@ void Excuses::handleRole() {
   for (const Card& card : cards_) {
     for (const auto& bridge : bridgeDriversOf(card)) {
       notTakenOver_.erase(bridge);
-      if (!isTakenOver(card, bridge)) notTakenOver_.insert(bridge);
+      if (!isTakenOver(card)) notTakenOver_.insert(bridge);
     }
   }
-  reachedByStage_.clear();
 }
 
 // The mark is read at bring-up and around the stages, and all ones is no mark.

@@ -44,9 +44,8 @@ class Excuses {
   using Bridges = std::set<Nubo::Ptr<Tarnwell::PM853x::BridgeDriver>>;
 
   void handleRole();
-  void handleStartOfStage();
   void handleEndOfStages();
-  bool isTakenOver(const Card& card, const Bridges::key_type& bridge) const;
+  bool isTakenOver(const Card& card) const;
   bool isLie(const Card& card, std::size_t command) const;
   bool wasMisled(const Card& card, const Port& port) const;
 
@@ -55,8 +54,8 @@ class Excuses {
   bool standby_ = false;
 
   std::map<const Card*, Bridges> beforeAbsence_;
-  Bridges reachedByStage_;  // Their switch had a switchover machine when the stage began.
-  Bridges mayLackMark_;     // Their switchover began, or may yet, while the switch was absent.
+  /// The switchovers that began, or may yet, while their switch was absent and the mark was lost.
+  std::set<Nubo::Ptr<Tarnwell::SSO::SwitchoverSmBase>> mayLackMark_;
 
   Bridges inert_;
   Bridges lostWrite_;

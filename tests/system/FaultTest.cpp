@@ -97,7 +97,7 @@ TEST(FaultTest, TheSystemComesRightAfterAnyRunOfDisturbances) {
     fmt::print("{:<22} {:>7} in {:>5} seeds\n", sight, outcome.sights[sight],
                outcome.seedsWithSight[sight]);
     if (!chosen && sight < Sight::excusedAsInert) {
-      EXPECT_GE(outcome.seedsWithSight[sight], 3U) << sight;
+      EXPECT_GE(outcome.seedsWithSight[sight], 5U) << sight;
     }
   }
 }
