@@ -58,9 +58,10 @@ class Inspection {
   }
 
   void expectPort(const Port& port) {
-    const auto wanted = port.disabled ? std::nullopt : std::optional(port.binding);
-    if (expect(port.hardware.binding() == wanted, world_.excuses.forBinding(card_, port),
-               fmt::format("{} is not {}", port.bridge, wanted ? "bound" : "unbound")) &&
+    const auto binding = port.hardware.binding();
+    if (expect(port.disabled ? !binding : binding == port.binding,
+               world_.excuses.forBinding(card_, port),
+               fmt::format("{} is not {}", port.bridge, port.disabled ? "unbound" : "bound")) &&
         expect(port.hardware.linkUp() != port.disabled, world_.excuses.forLink(card_, port),
                fmt::format("{} has no link", port.bridge))) {
       ++world_.tally[Sight::portChecked];
