@@ -59,7 +59,7 @@ SwitchDriver::SwitchDriver(
   maybeSwitchoverPending();
 
   if (const auto status = agent().redundancyStatus()) {
-    modeChanged_ = status->modeChanged().subscriberAdd(this, &SwitchDriver::handleRedundancyStatus);
+    modeChanged_ = status->modeChanged().subscriberAdd(this, &SwitchDriver::handleRedundancyMode);
     protocolChanged_ =
         status->protocolChanged().subscriberAdd(this, &SwitchDriver::handleRedundancyStatus);
     handleRedundancyStatus();
@@ -133,6 +133,18 @@ void SwitchDriver::handleRedundancyStatus() {
   }
 }
 
+// A slice that turns active must not be left with ports that nobody looks after. A switchover waits
+// only for the ports of its devices, so others may have stopped half-way; and there may have been
+// none, as for a switch that came up too late for it. Only a marked switch is left to its power
+// cycle.
+void SwitchDriver::handleRedundancyMode() {
+  handleRedundancyStatus();
+  const bool active = agent().redundancyStatus()->mode() == Redundancy::RedundancyMode::active;
+  if (!hasNotificationActive() || !active || agent().isCellAgent()) return;
+  if (switchoverPending()) return maybeSwitchoverPending();
+  runPortBindSms();
+}
+
 void SwitchDriver::handlePeerPciDeviceStatusDir() { maybeInitStageSm(); }
 
 void SwitchDriver::maybeInitGpioDirSm() {
@@ -155,7 +167,10 @@ void SwitchDriver::maybeInitEvtMonSm() {
 
 void SwitchDriver::maybeInitStageSm() {
   if (!isSsoStandbySlice()) {
-    if (switchoverSm_) endSwitchover();
+    if (switchoverSm_) {
+      switchoverSmIs(nullptr);
+      switchSm()->stageSmDel(switchoverStageClass);
+    }
   } else if (!switchoverSm_ && peerPciDeviceStatusDir()) {
     const auto stage =
         SSO::StageSm::fromMep(mep_, hwSwConfig(), switchSm(), peerPciDeviceStatusDir());
@@ -163,24 +178,6 @@ void SwitchDriver::maybeInitStageSm() {
     switchoverSmIs(stage->switchoverSm());
   }
   TRACE(7, "isSsoStandbySlice {} switchoverSm {}", isSsoStandbySlice(), bool(switchoverSm_));
-}
-
-void SwitchDriver::endSwitchover() {
-  // A switchover waits only for the ports of its devices. Any other may have stopped half-way.
-  const bool portsAreOurs =
-      switchoverSm_->state() == SSO::SwitchoverSmBase::State::Finished || missedSwitchover();
-  switchoverSmIs(nullptr);
-  switchSm()->stageSmDel(switchoverStageClass);
-  if (portsAreOurs) runPortBindSms();
-}
-
-// The switch came up after the stages had begun, and they have just made this supervisor the active
-// one. Without a mark no power cycle follows, so nothing else would ever bind its ports.
-bool SwitchDriver::missedSwitchover() const {
-  return switchoverSm_->state() == SSO::SwitchoverSmBase::State::Ready &&
-         agent().entityManager()->switchoverInProgress() &&
-         agent().redundancyStatus()->mode() == Redundancy::RedundancyMode::active &&
-         !switchoverPending();
 }
 
 void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder) {

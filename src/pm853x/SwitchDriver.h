@@ -63,6 +63,7 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
  private:
   void handlePeerPciDeviceStatusDir() override;
   void handleRedundancyStatus();
+  void handleRedundancyMode();
 
   void initMsSwStatus();
   void maybeInitGpioDirSm();
@@ -71,8 +72,6 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void maybeInitPortBindSms();
   void runPortBindSms();
   void maybeSwitchoverPending();
-  void endSwitchover();
-  bool missedSwitchover() const;
   void switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder);
 
   Nubo::Ptr<const Hardware::Microsemi::SwitchConfig> msSwConfig_;

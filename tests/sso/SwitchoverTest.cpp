@@ -180,6 +180,22 @@ TEST(Switchover, BindsASwitchThatCameTooLateForTheStageOnceActive) {
   EXPECT_TRUE(late.port("dsp3").isBoundTo(Standby::local));
 }
 
+TEST(Switchover, AStandbyThatTurnsActiveWithoutStagesBindsItsPortsOrHasThemPowerCycled) {
+  for (const bool marked : {false, true}) {
+    Standby s;
+    s.launch();
+    s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+    s.loop.runFor(10.0);
+    EXPECT_TRUE(s.sw.port("dsp0").isBoundTo(Standby::peer));  // Which is still at work.
+
+    if (marked) s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
+    s.rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
+    s.loop.runFor(10.0);
+    EXPECT_EQ(s.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), marked ? 1U : 0U);
+    EXPECT_TRUE(s.sw.port("dsp0").isBoundTo(marked ? Standby::peer : Standby::local));
+  }
+}
+
 TEST(Switchover, DumpsTheHotSwapRegistersOfForwardingChipsBeforeAndAfterTheAbort) {
   Standby s;
   Oxel::traceLevelsIs("Tarnwell::SSO/7");

@@ -25,11 +25,6 @@ std::vector<Nubo::Ptr<BridgeDriver>> bridgeDriversOf(const Card& card) {
   return drivers;
 }
 
-Nubo::Ptr<Tarnwell::SSO::SwitchoverSmBase> switchoverOf(const Card& card) {
-  const auto driver = driverOf(card);
-  return driver ? driver->switchoverSm() : nullptr;
-}
-
 bool lacksPartition(const Card& card) {
   const auto driver = driverOf(card);
   return driver && !driver->partId().isValid();
@@ -51,7 +46,8 @@ Nubo::Ptr<Tarnwell::PM853x::SwitchDriver> driverOf(const Card& card) {
 }
 
 SwitchoverState switchoverStateOf(const Card& card) {
-  const auto switchover = switchoverOf(card);
+  const auto driver = driverOf(card);
+  const auto switchover = driver ? driver->switchoverSm() : nullptr;
   return switchover ? switchover->state() : SwitchoverState::Ready;
 }
 
@@ -66,17 +62,14 @@ bool isSwitchoverStandby(const Testing::AgentRig& rig) {
 }
 
 Excuses::Excuses(Testing::AgentRig& rig, const std::deque<Card>& cards) : rig_(rig), cards_(cards) {
-  if (rig.role == Testing::Role::Cell) return;
-  watched_.push_back(rig.redundancy->modeChanged().subscriberAdd([this] { handleRole(); }));
-  watched_.push_back(rig.redundancy->protocolChanged().subscriberAdd([this] { handleRole(); }));
-  watched_.push_back(rig.database->switchoverInProgressChanged().subscriberAdd([this] {
+  stagesChanged_ = rig.database->switchoverInProgressChanged().subscriberAdd([this] {
     if (!rig_.database->switchoverInProgress()) handleEndOfStages();
-  }));
-  handleRole();
+  });
 }
 
 void Excuses::clear() {
-  for (auto* bridges : {&inert_, &lostWrite_, &notTakenOver_}) bridges->clear();
+  inert_.clear();
+  lostWrite_.clear();
   withoutPartition_.clear();
   unseenMark_.clear();
   lies_.clear();
@@ -84,7 +77,6 @@ void Excuses::clear() {
 
 void Excuses::absenceBegins(const Card& card) {
   for (const auto& driver : bridgeDriversOf(card)) beforeAbsence_[&card].insert(driver);
-  if (switchoverStateOf(card) == SwitchoverState::Ready) mayLackMark_.insert(switchoverOf(card));
 }
 
 void Excuses::absenceEnds(const Card& card) {
@@ -95,7 +87,6 @@ void Excuses::absenceEnds(const Card& card) {
     if (!beforeAbsence_[&card].contains(driver)) inert_.insert(driver);
   }
   beforeAbsence_.erase(&card);
-  if (switchoverStateOf(card) == SwitchoverState::Ready) mayLackMark_.erase(switchoverOf(card));
 
   // Nobody learns that a register write was lost. Only a link that is to go down is watched.
   for (const Port& port : card.ports) {
@@ -108,35 +99,10 @@ void Excuses::absenceEnds(const Card& card) {
   }
 }
 
-// A standby takes a switch's ports in hand when its switchover finishes, or at the end of the
-// stages if the switch can be switched over. Leaving the role in any other way starts no binding
-// machine.
-bool Excuses::isTakenOver(const Card& card) const {
-  const auto state = switchoverStateOf(card);
-  if (state == SwitchoverState::Finished) return true;
-  if (!rig_.framework.switchover()->running()) return false;
-  if (hasSwitchoverMark(card)) return true;  // By way of a power cycle.
-  if (state != SwitchoverState::Ready) return !mayLackMark_.contains(switchoverOf(card));
-  return switchoverOf(card) && rig_.redundancy->mode() == Redundancy::RedundancyMode::active;
-}
-
-void Excuses::handleRole() {
-  const bool standby = isSwitchoverStandby(rig_);
-  if (!std::exchange(standby_, standby) || standby) return;
-  for (const Card& card : cards_) {
-    for (const auto& bridge : bridgeDriversOf(card)) {
-      notTakenOver_.erase(bridge);
-      if (!isTakenOver(card)) notTakenOver_.insert(bridge);
-    }
-  }
-}
-
 // The mark is read at bring-up and around the stages, and all ones is no mark.
 void Excuses::handleEndOfStages() {
   for (const Card& card : cards_) {
-    if (!card.chip.absent || !hasSwitchoverMark(card)) continue;
-    unseenMark_.insert(&card);
-    for (const auto& driver : bridgeDriversOf(card)) notTakenOver_.insert(driver);
+    if (card.chip.absent && hasSwitchoverMark(card)) unseenMark_.insert(&card);
   }
 }
 
@@ -174,7 +140,6 @@ std::optional<Sight> Excuses::forBinding(const Card& card, const Port& port) con
   if (inert_.contains(driver) || (withoutPartition_.contains(&card) && lacksPartition(card))) {
     return Sight::excusedAsInert;
   }
-  if (notTakenOver_.contains(driver)) return Sight::excusedAsNotTakenOver;
   if (wasMisled(card, port)) return Sight::excusedAsMisledPort;
   return std::nullopt;
 }

@@ -21,7 +21,6 @@ bool isSwitchoverStandby(const Testing::AgentRig& rig);
 
 class Excuses {
  public:
-  /// Make it before the agent, so that it hears of a new role first.
   Excuses(Testing::AgentRig& rig, const std::deque<Card>& cards);
 
   // What the disturbances report.
@@ -43,27 +42,21 @@ class Excuses {
   /// An excuse goes with the driver that it was granted to: a successor starts without any.
   using Bridges = std::set<Nubo::Ptr<Tarnwell::PM853x::BridgeDriver>>;
 
-  void handleRole();
   void handleEndOfStages();
-  bool isTakenOver(const Card& card) const;
   bool isLie(const Card& card, std::size_t command) const;
   bool wasMisled(const Card& card, const Port& port) const;
 
   Testing::AgentRig& rig_;
   const std::deque<Card>& cards_;
-  bool standby_ = false;
 
   std::map<const Card*, Bridges> beforeAbsence_;
-  /// The switchovers that began, or may yet, while their switch was absent and the mark was lost.
-  std::set<Nubo::Ptr<Tarnwell::SSO::SwitchoverSmBase>> mayLackMark_;
 
   Bridges inert_;
   Bridges lostWrite_;
-  Bridges notTakenOver_;
   std::set<const Card*> withoutPartition_;
   std::set<const Card*> unseenMark_;
   std::set<std::pair<const Card*, std::size_t>> lies_;  // By the index of the command.
-  std::vector<Nubo::Subscription> watched_;
+  Nubo::Subscription stagesChanged_;
 };
 
 }  // namespace Faults

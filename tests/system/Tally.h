@@ -13,12 +13,12 @@ NUBO_ENUM(Sight, U8, (portChecked, 0), (pinChecked, 1), (socketChecked, 2), (swi
           (commandTimedOut, 7), (bindFailed, 8), (agentUnlaunched, 9),
           // What was wrong in the end, and why it may be: see Excuses.
           (excusedAsInert, 10), (excusedAsLostWrite, 11), (excusedAsMisledPort, 12),
-          (excusedAsMisledPin, 13), (excusedAsNotTakenOver, 14), (excusedAsUnseenMark, 15));
+          (excusedAsMisledPin, 13), (excusedAsUnseenMark, 14));
 
 /// A count for each Sight. It holds no pointer, so that two processes can share it.
 class Tally {
  public:
-  static constexpr std::size_t size = 16;
+  static constexpr std::size_t size = 15;
 
   std::size_t& operator[](Sight sight) { return counts_.at(static_cast<std::size_t>(sight)); }
   std::size_t operator[](Sight sight) const { return counts_.at(static_cast<std::size_t>(sight)); }
