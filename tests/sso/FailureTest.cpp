@@ -22,18 +22,19 @@ void expectFailureBeforeAnyPortMoves(Standby& s) {
   EXPECT_THAT(s.reports, SizeIs(1));
 }
 
-TEST(FailedStep, EachFirmwareCommandIsTriedAgain) {
-  std::size_t commands = 0;
-  {
-    Standby s;
-    s.chip.mailbox().recordingIs(true);
-    s.launch();
-    s.startStages();
-    ASSERT_TRUE(s.runUntilState(Finished));
-    commands = s.chip.mailbox().commands().size();
-  }
-  ASSERT_GE(commands, 4U * 7U);
+std::size_t commandsOfASuccess() {
+  Standby s;
+  s.chip.mailbox().recordingIs(true);
+  s.launch();
+  s.startStages();
+  EXPECT_TRUE(s.runUntilState(Finished));
+  const auto commands = s.chip.mailbox().commands().size();
+  EXPECT_GE(commands, 4U * 7U);
+  return commands;
+}
 
+TEST(FailedStep, EachFirmwareCommandIsTriedAgain) {
+  const auto commands = commandsOfASuccess();
   for (const auto& [name, behaviour] : {std::pair{"error", Behaviour::error()},
                                         {"refusal", Behaviour::refusing(1)},
                                         {"late", Behaviour::late()}}) {
@@ -43,8 +44,28 @@ TEST(FailedStep, EachFirmwareCommandIsTriedAgain) {
       s.chip.mailbox().behaviourIs(behaviour, Sim::nth(n));
       s.switchOver();
       s.expectSoundEnd(true);
+      EXPECT_THAT(s.reports, SizeIs(1));
     }
   }
+}
+
+TEST(FailedStep, TheFirmwareFailsFromEachCommandOnForAsLongAsTheStagesRun) {
+  const auto commands = commandsOfASuccess();
+  std::vector<bool> finished;
+  for (unsigned n = 1; n <= commands; ++n) {
+    SCOPED_TRACE(fmt::format("from command {}", n));
+    Standby s;
+    s.chip.mailbox().behaviourIs(Behaviour::error(), [&, seen = 0U](const auto&) mutable {
+      return ++seen >= n && s.rig.framework.switchover()->running();
+    });
+    s.switchOver();
+    finished.push_back(s.states.back() == Finished);
+    s.expectSoundEnd(finished.back());
+  }
+  // It finishes only when the last device's port has got through before the failures begin.
+  EXPECT_FALSE(finished.front());
+  EXPECT_TRUE(finished.back());
+  EXPECT_TRUE(std::is_sorted(finished.begin(), finished.end()));
 }
 
 TEST(FailedStep, EachNtbOperation) {
@@ -147,6 +168,7 @@ TEST(FailedStep, EachPluginCall) {
       s.runToTheEnd();
       s.expectSoundEnd(false);
       EXPECT_EQ(s.states.back(), Failed);
+      EXPECT_THAT(s.reports, SizeIs(1));
       expectOthers(s, false);
     }
   }
@@ -159,6 +181,7 @@ TEST(FailedStep, EachEndpointThatNeverReturns) {
     s.rig.chassis.withheldIs(device, true);
     s.switchOver();
     s.expectSoundEnd(false);
+    EXPECT_EQ(s.states.back(), Failed);
     EXPECT_EQ(s.progress(), Stage::Progress::complete);
   }
 }

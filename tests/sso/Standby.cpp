@@ -18,8 +18,8 @@ Standby::Standby() {
   }
   // Ahead of the agent, which as the active one takes the ports whatever their devices do.
   subscriptions_.push_back(rig.redundancy->modeChanged().subscriberAdd([this] {
-    for (const auto& entry : chip.devices())
-      movedDuringDmaAsStandby_ |= entry.second.movedDuringDma;
+    movedDuringDmaAsStandby_ = std::ranges::any_of(
+        chip.devices(), [](const auto& entry) { return entry.second.movedDuringDma; });
   }));
 }
 
@@ -48,6 +48,8 @@ void Standby::launch() {
   if (const auto* machine = stage ? stage->switchoverSm().get() : nullptr) {
     subscriptions_.push_back(machine->stateChanged().subscriberAdd([this, machine] {
       if (states.back() != machine->state()) states.push_back(machine->state());
+      // No state lasts with the bridges held, least of all the one in which the ports move.
+      EXPECT_EQ(peerRegisters(), peerRegistersAtLaunch_) << "in " << machine->state();
     }));
   }
 }
@@ -72,9 +74,11 @@ void Standby::switchOver() {
 void Standby::expectSoundEnd(bool finished) {
   EXPECT_EQ(states.back() == SwitchoverState::Finished, finished) << states.back();
   EXPECT_EQ(peerRegisters(), peerRegistersAtLaunch_);
-  EXPECT_FALSE(movedDuringDmaAsStandby_);
+  EXPECT_EQ(movedDuringDmaAsStandby_, false);
   EXPECT_EQ(isMarked(), !finished);
   EXPECT_EQ(std::ranges::count(rig.chassis.powerCycleRequests(), "Card0"), finished ? 0 : 1);
+  // A second request at the same instant leaves the fuse unchanged, and shows only in the log.
+  EXPECT_EQ(logsWith("SWITCHOVER_FAILURE"), finished ? 0U : 1U);
   if (!finished) return;
 
   for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {

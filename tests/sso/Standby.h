@@ -57,7 +57,7 @@ class Standby : public Sandbox {
 
  private:
   std::vector<U32> peerRegistersAtLaunch_;
-  bool movedDuringDmaAsStandby_ = false;
+  std::optional<bool> movedDuringDmaAsStandby_;  // Known once the mode has changed.
   std::vector<Nubo::Subscription> subscriptions_;
 };
 

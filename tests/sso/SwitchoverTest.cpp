@@ -91,6 +91,16 @@ TEST(Switchover, DoesNotStartOverTheMarkOfAnEarlierOne) {
   EXPECT_EQ(s.logsWith("is being switched over"), 0U);
 }
 
+TEST(Switchover, TouchesNoDeviceUntilEveryPortIsKnownToBeThePeers) {
+  Standby s;
+  s.chip.mailbox().behaviourIs(Sim::Behaviour::error(), Sim::nth(3));  // The question about dsp2.
+  s.launch();
+  s.startStages();
+  s.loop.runFor(4.0);
+  EXPECT_EQ(s.states.back(), WaitForPortStatus);
+  EXPECT_THAT(s.chip.ntb().operations(), IsEmpty());
+}
+
 TEST(Switchover, WaitsForTheBarOfEachEndpoint) {
   Standby s;
   s.rig.chassis.withheldIs("sw0.c", true);
