@@ -18,6 +18,9 @@ constexpr auto actionCode3 = "\x03";
 }  // namespace
 
 // clang-format off
+#ifdef __clang__
+[[clang::no_sanitize("address")]]  // Its red zone would lie in the section, and read as records.
+#endif
 [[gnu::section(".norvale_logmsg")]] constinit const LogMessages logMessages = {
     .gpioPolarityError = {
         "PM853X_GPIO_POLARITY_ERROR",

@@ -48,8 +48,7 @@ Nubo::Ptr<AgentBase::CAgent> sliceAgentFactory(const Nubo::String& name) {
   return SliceAgent::SliceAgentIs(name);
 }
 
-// What lies below the switches knows its agent as a slice agent, so it goes while this still is
-// one.
+// The switches know their agent as a slice agent, so they go while it still is one.
 SliceAgent::~SliceAgent() { switchDirSmDel(); }
 
 bool SliceAgent::isSsoStandbySlice() const {
