@@ -14,12 +14,12 @@ using ::testing::Contains;
 using ::testing::Not;
 using ::testing::SizeIs;
 namespace Header = Sim::Gas::Header;
+namespace SsoPlugin = Tarnwell::SsoPlugin;
 
 void expectFailureBeforeAnyPortMoves(Standby& s) {
   s.expectSoundEnd(false);
   EXPECT_EQ(s.states.back(), Failed);
   EXPECT_THAT(s.states, Not(Contains(WaitForPortMigration)));
-  EXPECT_THAT(s.reports, SizeIs(1));
 }
 
 std::size_t commandsOfASuccess() {
@@ -37,35 +37,38 @@ TEST(FailedStep, EachFirmwareCommandIsTriedAgain) {
   const auto commands = commandsOfASuccess();
   for (const auto& [name, behaviour] : {std::pair{"error", Behaviour::error()},
                                         {"refusal", Behaviour::refusing(1)},
-                                        {"late", Behaviour::late()}}) {
+                                        {"late", Behaviour::late()},
+                                        {"nonsense", Behaviour::wrong(1)}}) {
     for (unsigned n = 1; n <= commands; ++n) {
       SCOPED_TRACE(fmt::format("{} of command {}", name, n));
       Standby s;
       s.chip.mailbox().behaviourIs(behaviour, Sim::nth(n));
       s.switchOver();
       s.expectSoundEnd(true);
-      EXPECT_THAT(s.reports, SizeIs(1));
     }
   }
 }
 
 TEST(FailedStep, TheFirmwareFailsFromEachCommandOnForAsLongAsTheStagesRun) {
   const auto commands = commandsOfASuccess();
-  std::vector<bool> finished;
-  for (unsigned n = 1; n <= commands; ++n) {
-    SCOPED_TRACE(fmt::format("from command {}", n));
-    Standby s;
-    s.chip.mailbox().behaviourIs(Behaviour::error(), [&, seen = 0U](const auto&) mutable {
-      return ++seen >= n && s.rig.framework.switchover()->running();
-    });
-    s.switchOver();
-    finished.push_back(s.states.back() == Finished);
-    s.expectSoundEnd(finished.back());
+  for (const auto& [name, behaviour] :
+       {std::pair{"errors", Behaviour::error()}, {"silence", Behaviour::stuck()}}) {
+    std::vector<bool> finished;
+    for (unsigned n = 1; n <= commands; ++n) {
+      SCOPED_TRACE(fmt::format("{} from command {}", name, n));
+      Standby s;
+      s.chip.mailbox().behaviourIs(behaviour, [&, seen = 0U](const auto&) mutable {
+        return ++seen >= n && s.rig.framework.switchover()->running();
+      });
+      s.switchOver();
+      finished.push_back(s.states.back() == Finished);
+      s.expectSoundEnd(finished.back());
+    }
+    // It finishes only when the last device's port has got through before the failures begin.
+    EXPECT_FALSE(finished.front());
+    EXPECT_TRUE(finished.back());
+    EXPECT_TRUE(std::is_sorted(finished.begin(), finished.end()));
   }
-  // It finishes only when the last device's port has got through before the failures begin.
-  EXPECT_FALSE(finished.front());
-  EXPECT_TRUE(finished.back());
-  EXPECT_TRUE(std::is_sorted(finished.begin(), finished.end()));
 }
 
 TEST(FailedStep, EachNtbOperation) {
@@ -168,9 +171,50 @@ TEST(FailedStep, EachPluginCall) {
       s.runToTheEnd();
       s.expectSoundEnd(false);
       EXPECT_EQ(s.states.back(), Failed);
-      EXPECT_THAT(s.reports, SizeIs(1));
       expectOthers(s, false);
     }
+  }
+}
+
+/// A plug-in that does nothing, except to raise in the one call that it is named after.
+class RaisingFactory : public SsoPlugin::DriverFactory {
+ public:
+  explicit RaisingFactory(std::string_view call) : call_(call) {}
+
+ private:
+  static bool enter(std::string_view call, std::string_view raising) {
+    if (call == raising) throw std::runtime_error("not today");
+    return true;
+  }
+
+  struct Driver : SsoPlugin::NtdDriver {
+    Driver(const SsoPlugin::NtdPtr& ntd, std::string_view call) : NtdDriver(ntd), call_(call) {}
+    bool acquire(const Nubo::Ptr<Fru::HamImpl>&) override { return enter("acquire", call_); }
+    bool release(const Nubo::Ptr<Fru::HamImpl>&) override { return enter("release", call_); }
+    std::string_view call_;
+  };
+
+  Nubo::Ptr<SsoPlugin::NtdDriver> makeDriver(const SsoPlugin::NtdPtr& ntd) override {
+    enter("makeDriver", call_);
+    return Nubo::make<Driver>(ntd, call_);
+  }
+
+  std::string_view call_;
+};
+
+TEST(FailedStep, EachCallOfAPluginThatRaises) {
+  for (const std::string_view call : {"makeDriver", "acquire", "release"}) {
+    SCOPED_TRACE(call);
+    Standby s;
+    Probe::ssoHook = [call](auto& context) {
+      context.factoryIs(Inventory::NonTransparentDeviceType::generic,
+                        Nubo::make<RaisingFactory>(call));
+    };
+    s.switchOver();
+    s.expectSoundEnd(false);
+    EXPECT_EQ(s.states.back(), Failed);
+    EXPECT_EQ(std::ranges::count(s.states, WaitForPortMigration), call == "release" ? 1 : 0);
+    EXPECT_EQ(s.tracesWith("not today"), 2U) << "the second device is tried all the same";
   }
 }
 
@@ -185,13 +229,6 @@ TEST(FailedStep, EachEndpointThatNeverReturns) {
     EXPECT_EQ(s.progress(), Stage::Progress::complete);
   }
 }
-
-class RaisingFactory : public Tarnwell::SsoPlugin::DriverFactory {
-  Nubo::Ptr<Tarnwell::SsoPlugin::NtdDriver> makeDriver(
-      const Tarnwell::SsoPlugin::NtdPtr&) override {
-    throw std::runtime_error("no driver today");
-  }
-};
 
 TEST(FailedStep, WhatTheSwitchoverFindsAtItsStart) {
   const std::vector<Mishap> mishaps{
@@ -211,13 +248,6 @@ TEST(FailedStep, WhatTheSwitchoverFindsAtItsStart) {
        [](Standby&) { std::filesystem::remove(pluginPath("PlxPlugin", "StopDma.so")); }},
       {"a PLX plug-in raises",
        [](Standby&) { Probe::plxHook = [](auto&) { throw std::runtime_error("not today"); }; }},
-      {"a factory raises",
-       [](Standby&) {
-         Probe::ssoHook = [](auto& context) {
-           context.factoryIs(Inventory::NonTransparentDeviceType::generic,
-                             Nubo::make<RaisingFactory>());
-         };
-       }},
       {"a BAR index is 6, and the PLX plug-in does not mind",
        [](Standby& s) {
          s.sw.config->nonTransparentDevice("a")->barIndexIs(6);

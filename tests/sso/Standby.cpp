@@ -79,6 +79,7 @@ void Standby::expectSoundEnd(bool finished) {
   EXPECT_EQ(std::ranges::count(rig.chassis.powerCycleRequests(), "Card0"), finished ? 0 : 1);
   // A second request at the same instant leaves the fuse unchanged, and shows only in the log.
   EXPECT_EQ(logsWith("SWITCHOVER_FAILURE"), finished ? 0U : 1U);
+  EXPECT_EQ(reports.size(), 1U);
   if (!finished) return;
 
   for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {

@@ -40,7 +40,8 @@ class Standby : public Sandbox {
   void switchOver();
 
   /// Finished, with every port local and every device at work, or else marked for one power cycle.
-  /// Either way the peer's bridges are as they were, and no port has moved under running DMA.
+  /// Either way the stage was reported once, the peer's bridges are as they were, and the standby
+  /// has moved no port under running DMA.
   void expectSoundEnd(bool finished);
 
   bool isMarked() const { return chip.peek<U32>(Sim::Gas::scratchPad(0)) == mark; }
