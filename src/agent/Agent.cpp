@@ -8,8 +8,8 @@
 namespace Tarnwell {
 
 Agent::~Agent() {
-  // The switches go first. Otherwise the end of the dynamic configuration would be taken for a
-  // change of it, and reach their links.
+  // The switches go first. Otherwise the end of the dynamic configuration would have their bridges
+  // decide again, for an agent that is half gone.
   switchDirSm_.reset();
   dynamicConfigDirSm_.reset();
 }

@@ -166,10 +166,10 @@ TEST_F(CellLinkTest, ADynamicConfigurationThatIsReplacedNoLongerCounts) {
 TEST_F(CellLinkTest, AnAgentThatEndsLeavesTheLinksAlone) {
   rig.launch();
   loop.runFor(1);
-  told();
+  traces.clear();
   rig.framework.stop();
   loop.runFor(1);
-  EXPECT_THAT(told(), IsEmpty());
+  EXPECT_EQ(tracesWith("linkControl"), 0U) << "nothing is decided any more";
   EXPECT_TRUE(sw.port("dsp1").linkUp());
 }
 
