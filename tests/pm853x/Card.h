@@ -54,6 +54,6 @@ struct Card : Sandbox {
   const U32 linkControl = header + Sim::Gas::Header::linkControl;
 };
 
-class CardTest : public ::testing::Test, public Card {};
+class CardTest : public testing::Test, public Card {};
 
 }  // namespace Testing

@@ -1,7 +1,7 @@
+#include "Card.h"
 #include "chip/mrpc/Client.h"
 #include "chip/mrpc/commands/Echo.h"
 #include "platform/trace/Trace.h"
-#include "pm853x/Card.h"
 
 namespace Testing {
 namespace {

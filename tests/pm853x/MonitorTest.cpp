@@ -1,6 +1,6 @@
+#include "Card.h"
 #include "platform/trace/Fastlog.h"
 #include "platform/trace/Trace.h"
-#include "pm853x/Card.h"
 #include "pm853x/EventSummaryMonSm.h"
 
 namespace Testing {

@@ -1,4 +1,4 @@
-#include "pm853x/Card.h"
+#include "Card.h"
 
 namespace Testing {
 namespace {

@@ -25,8 +25,8 @@ Nubo::Ptr<Hardware::PciHamConfig> makeHam(const Nubo::String& name, Inventory::P
 
 }  // namespace
 
-RigSwitch::RigSwitch(AgentRig& rig, Nubo::String switchName, U16 number, U8 downstreamPorts)
-    : name(std::move(switchName)),
+RigSwitch::RigSwitch(AgentRig& rig, U16 number, U8 downstreamPorts)
+    : name(fmt::format("sw{}", number)),
       config(Nubo::make<PcieSwitchConfig>(name)),
       msConfig(Nubo::make<Hardware::Microsemi::SwitchConfig>(name)),
       dynamicConfig(Nubo::make<PcieSwitchDynamicConfig>(name)),
@@ -171,10 +171,8 @@ void AgentRig::createSlicePaths(const Nubo::String& ulvraName) {
   database->createEntity<Stage::AgentConfig>(Cell::path("stageInput/switchover/" + ulvraName, 0));
 }
 
-RigSwitch& AgentRig::addSwitch(U8 downstreamPorts, const Nubo::String& name) {
-  const auto number = static_cast<U16>(switches_.size());
-  return switches_.emplace_back(*this, name.empty() ? fmt::format("sw{}", number) : name, number,
-                                downstreamPorts);
+RigSwitch& AgentRig::addSwitch(U8 downstreamPorts) {
+  return switches_.emplace_back(*this, static_cast<U16>(switches_.size()), downstreamPorts);
 }
 
 void AgentRig::beginLaunch() {

@@ -1,5 +1,5 @@
 // A whole agent in a simulated chassis: the framework, a state database with every path that the
-// agent's role needs, and switches to taste. It does without GoogleTest, for the benchmarks' sake.
+// agent's role needs, and switches to taste. It does without GoogleTest, for the benchmark's sake.
 //
 //   AgentRig rig(Role::ActiveSlice);
 //   auto& sw = rig.addSwitch(4);
@@ -23,7 +23,7 @@ class AgentRig;
 /// The slice agents run under the stateful-switchover protocol.
 enum class Role { Cell, ActiveSlice, StandbySlice };
 
-/// Switch number n is in the slot "Card<n>" and has the PCI domain n. Its bridges are
+/// Switch number n is "sw<n>", in the slot "Card<n>" and the PCI domain n. Its bridges are
 ///
 ///   "usp"     at n:03:1f.0   on physical port 0
 ///   "dsp<d>"  at n:04:<d>.0  on physical port 8 + d, in the slot "Slot<d>", for d from 0
@@ -31,7 +31,7 @@ enum class Role { Cell, ActiveSlice, StandbySlice };
 /// and each downstream bridge has a dynamic configuration that leaves it enabled.
 class RigSwitch {
  public:
-  RigSwitch(AgentRig& rig, Nubo::String switchName, U16 number, U8 downstreamPorts);
+  RigSwitch(AgentRig& rig, U16 number, U8 downstreamPorts);
 
   const Nubo::String name;
   const Nubo::Ptr<Hardware::PcieSwitch::PcieSwitchConfig> config;
@@ -80,8 +80,8 @@ class AgentRig {
   explicit AgentRig(Role agentRole = Role::Cell);
   ~AgentRig() { framework.stop(); }
 
-  /// The switch is configured at once, and ready. Its name is "sw<n>" unless one is given.
-  RigSwitch& addSwitch(U8 downstreamPorts = 4, const Nubo::String& name = {});
+  /// The switch is configured at once, and ready.
+  RigSwitch& addSwitch(U8 downstreamPorts = 4);
 
   /// Starts a new agent, and runs the loop until all that takes no time is done.
   void launch();

@@ -43,6 +43,6 @@ class Sandbox {
 };
 
 /// The base of most fixtures. Their members are gone before the sandbox looks for leftovers.
-class SandboxTest : public ::testing::Test, public Sandbox {};
+class SandboxTest : public testing::Test, public Sandbox {};
 
 }  // namespace Testing

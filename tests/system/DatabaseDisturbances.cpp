@@ -179,7 +179,7 @@ Repair peerFunction(World& world, Card& card) {
   return status ? displace(world, status, ENTRY_OF(dir, pciDeviceStatus)) : Repair();
 }
 
-constexpr std::array<Disturbance, 17> disturbances{{
+constexpr auto disturbances = std::to_array<Disturbance>({
     {togglePort, 4},
     {togglePin, 2},
     {addSwitch, 1},
@@ -197,7 +197,7 @@ constexpr std::array<Disturbance, 17> disturbances{{
     {vanishingFunction, 4, "enumeration of {}"},
     {reenumeratedFunction, 4},
     {peerFunction, 1, "peer's enumeration of {}"},
-}};
+});
 
 }  // namespace
 

@@ -151,7 +151,7 @@ Repair deafDevice(World& world, Card& card) {
   return [&device] { device.deafRegisters.clear(); };
 }
 
-constexpr std::array<Disturbance, 14> disturbances{{
+constexpr auto disturbances = std::to_array<Disturbance>({
     {slowFirmware, 4, "firmware of {}"},
     {lateFirmware, 4, "firmware of {}"},
     {stuckFirmware, 4, "firmware of {}"},
@@ -166,7 +166,7 @@ constexpr std::array<Disturbance, 14> disturbances{{
     {portEvents, 2},
     {failingNtb, 3, "NTB of {}"},
     {deafDevice, 3, "deaf device of {}"},
-}};
+});
 
 }  // namespace
 

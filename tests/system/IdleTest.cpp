@@ -43,7 +43,7 @@ TEST_F(IdleAgent, DoesNotGrowInADay) {
   loop.runFor(5.0);
   EXPECT_EQ(rig.pinStatus("present")->value(), 1U);
   EXPECT_EQ(sw.port("dsp0").events, 0U);
-  EXPECT_THAT(sw.port("dsp0").trainingLog(), ::testing::IsEmpty());
+  EXPECT_THAT(sw.port("dsp0").trainingLog(), testing::IsEmpty());
 }
 
 }  // namespace

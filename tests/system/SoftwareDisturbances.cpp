@@ -84,7 +84,7 @@ Repair rudeClients(World& world, Card& card) {
   return [staying]() mutable { staying.clear(); };
 }
 
-constexpr std::array<Disturbance, 7> disturbances{{
+constexpr auto disturbances = std::to_array<Disturbance>({
     {failOver, 4, "failover"},
     {swapRoles, 1, "role"},
     {handOver, 2, "role"},
@@ -92,7 +92,7 @@ constexpr std::array<Disturbance, 7> disturbances{{
     {otherProtocol, 1, "protocol"},
     {killAgent, 2, "agent"},
     {rudeClients, 6, "clients of {}"},
-}};
+});
 
 }  // namespace
 

@@ -16,8 +16,6 @@ class StagesHelper : public Nubo::Node {
 
   NUBO_ATTRIBUTE(Nubo::Ptr<Stage::AgentStatus>, agentStatus);
 
-  const Nubo::String& stageClass() const { return stageClass_; }
-
   /// Makes the stage wait for this agent.
   void waitForStage(const Nubo::String& stage) { enrolled_.insert(stage); }
   void doStageComplete(const Nubo::String& stage);

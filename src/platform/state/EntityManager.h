@@ -77,7 +77,6 @@ class EntityManager : public Nubo::Node {
 class DirMounter : public Nubo::Node {
  public:
   const Nubo::String& path() const { return path_; }
-  const Nubo::Ptr<EntityManager>& entityManager() const { return entityManager_; }
 
   /// Completes later, and again when it is called again.
   void start() { completion_.timeMinIs(clock_->time()); }

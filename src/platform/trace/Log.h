@@ -34,7 +34,6 @@ class LogHandle {
   LogHandle(const LogDescriptor& record, Nubo::Duration interval, double backOff,
             unsigned rateLimitArgs, unsigned burst);
 
-  const LogDescriptor& record() const { return record_; }
   unsigned rateLimitArgsMask() const { return rateLimitArgs_; }
   std::size_t idHash() const;
 

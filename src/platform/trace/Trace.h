@@ -1,6 +1,6 @@
 // Developer traces, at levels 0 (failures and events) to 9 (register accesses).
 //
-//   inline Oxel::TraceHandle traceHandle{"Tarnwell::GPIO"};   // once for a group of sources
+//   inline const Oxel::TraceHandle traceHandle{"Tarnwell::GPIO"};   // once for a group of sources
 //   TRACE(7, "{} state {}", name(), state());
 //
 // TRACE writes to the innermost `traceHandle` in scope. When the level is off its arguments are
@@ -28,7 +28,6 @@ class TraceHandle {
   /// Handles of one name share their levels.
   explicit TraceHandle(const char* name);
 
-  const char* name() const { return name_; }
   bool enabled(int level) const { return ((*levels_ >> level) & 1U) != 0; }
   void write(int level, fmt::string_view format, fmt::format_args arguments) const;
 
