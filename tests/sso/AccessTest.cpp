@@ -17,10 +17,10 @@ using Inventory::NonTransparentDeviceType;
 using Oxel::System::currentTime;
 using PlxPlugin::Resource;
 using Sim::Ntb;
-using ::testing::Each;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-using ::testing::SizeIs;
+using testing::Each;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
 namespace Gas = Sim::Gas;
 namespace Header = Sim::Gas::Header;
 
@@ -80,7 +80,7 @@ TEST(Unsupported, ASwitchIsRefusedWithItsReasonAndHoldsNothingUp) {
     Standby s;
     reason.happen(s);
     s.launch();
-    EXPECT_THAT(s.logs, ::testing::Not(IsEmpty()));
+    EXPECT_THAT(s.logs, testing::Not(IsEmpty()));
     EXPECT_THAT(s.logs, Each("PM853X_SSO_UNSUPPORTED: Failed to configure card sw0 for SSO: " +
                              reason.name));
     EXPECT_TRUE(s.rig.stageStatus->stageRequestHas("PCIEAcquired"));
@@ -92,7 +92,7 @@ TEST(Unsupported, ASwitchIsRefusedWithItsReasonAndHoldsNothingUp) {
 }
 
 /// The parts of a switchover machine, without the machine or an agent.
-class Access : public ::testing::Test, public Standby {
+class Access : public testing::Test, public Standby {
  protected:
   void SetUp() override {
     loop.runFor(0);

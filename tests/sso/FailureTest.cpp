@@ -10,9 +10,9 @@ namespace {
 using enum Tarnwell::SSO::SwitchoverSmBase::State;
 using Sim::Behaviour;
 using Sim::Ntb;
-using ::testing::Contains;
-using ::testing::Not;
-using ::testing::SizeIs;
+using testing::Contains;
+using testing::Not;
+using testing::SizeIs;
 namespace Header = Sim::Gas::Header;
 namespace SsoPlugin = Tarnwell::SsoPlugin;
 

@@ -13,10 +13,10 @@ namespace {
 using enum Tarnwell::SSO::SwitchoverSmBase::State;
 using Hardware::BarIndex;
 using Oxel::System::currentTime;
-using ::testing::DoubleNear;
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
-using ::testing::SizeIs;
+using testing::DoubleNear;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
 
 /// The function enumerates anew, so that the agent makes its machines again.
 void reenumerate(Standby& standby, const Nubo::String& function) {
