@@ -77,6 +77,12 @@ TEST_F(SwitchSmTest, ABridgeMachineFollowsItsOwnPciDevice) {
   sw.config->bridge("dsp0")->pciDeviceNameIs("renamed");
   rig.pciStatusDir->pciDeviceStatusIs("renamed");
   EXPECT_THAT(bridges(), ElementsAre("dsp0", "dsp1", "usp"));
+
+  const auto replacement = Nubo::make<BridgeConfig>("dsp0");
+  replacement->pciDeviceNameIs("replaced");
+  sw.config->bridgeIs(replacement);
+  rig.pciStatusDir->pciDeviceStatusIs("replaced");
+  EXPECT_EQ(sw.sm()->bridgeSm("dsp0")->hwBrConfig(), replacement);
   EXPECT_EQ(sw.sm()->bridgeSm("dsp1"), other);
 }
 
@@ -108,6 +114,13 @@ TEST_F(SwitchSmTest, ADriverThatCannotBeMadeIsTriedAgainOnlyForANewUpstreamStatu
 
   enumerateAnew("usp");
   EXPECT_TRUE(sw.status()->inService());
+
+  const auto driver = sw.sm()->switchDriver();
+  sw.chip().poke<U8>(localPartition, 48);
+  enumerateAnew("usp");
+  EXPECT_EQ(tracesWith("cannot make the switch driver"), 2U);
+  EXPECT_EQ(sw.sm()->switchDriver(), driver) << "one whose successor fails stays at work";
+  EXPECT_THAT(bridges(), ElementsAre("dsp0", "dsp1", "usp"));
 }
 
 TEST_F(SwitchSmTest, ABridgeWhoseDriverCannotBeMadeIsLeftOut) {
