@@ -34,8 +34,8 @@ struct Behaviour {
   static constexpr U32 done = 2;
 
   static Behaviour slow(Nubo::Duration delay) { return {.delay = delay}; }
-  /// Finishes, but after the host has given up, which it does at its first poll after 10 s: that
-  /// may be as late as 15 s.
+  /// Finishes, but after the host has given up, which it does 10 s after the command, and after
+  /// the host's next poll, up to 5 s later.
   static Behaviour late() { return slow(16.0); }
   /// In progress until Mailbox::finish.
   static Behaviour stuck() { return slow(Oxel::never); }

@@ -17,7 +17,7 @@ class RecordingWindow : public Fru::HamImpl {
   /// The accesses since the last call, each as "r32 0x804" or "w8 0x1".
   std::vector<Nubo::String> takeAccesses() { return std::exchange(accesses_, {}); }
 
- private:
+ protected:
   U64 load(U32 offset, unsigned width) override {
     accesses_.push_back(fmt::format("r{} {:#x}", 8 * width, offset));
     switch (width) {
@@ -38,6 +38,7 @@ class RecordingWindow : public Fru::HamImpl {
     }
   }
 
+ private:
   Nubo::Ptr<Fru::HamImpl> inner_;
   std::vector<Nubo::String> accesses_;
 };

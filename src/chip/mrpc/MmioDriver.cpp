@@ -43,6 +43,13 @@ Seconds MmioDriver::backOff() const {
   return now + wait;
 }
 
+// The back-off alone would look again up to 5 s after the time-out, and the requester would hear of
+// it that much later.
+Seconds MmioDriver::nextPoll() const {
+  const Seconds poll = backOff();
+  return timedOut() ? poll : std::min(poll, since_ + timeout() + pollMin());
+}
+
 void MmioDriver::handleRq(U32 index) {
   if (!rqHas(index)) return;
   TRACE(7, "{} idx {} req {} rqs {} pending {}", name(), index, fmt::ptr(rq(index).get()), rqs(),
@@ -63,7 +70,7 @@ void MmioDriver::run() {
   Status status = readStatus(*regs_);
   for (unsigned started = 0;; ++started) {
     if (pending_) {
-      if (!poll(status)) return clock_.timeMinIs(backOff());
+      if (!poll(status)) return clock_.timeMinIs(nextPoll());
       pending_.reset();
     }
 

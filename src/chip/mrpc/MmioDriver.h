@@ -30,6 +30,9 @@ class MmioDriver : public Driver {
   bool timedOut() const;
   /// The time of the next poll.
   Seconds backOff() const;
+  /// The time of the next poll of a command that is still running: the back-off, but no later than
+  /// just after the command times out.
+  Seconds nextPoll() const;
 
  private:
   const Nubo::String& name() const { return regs_->name(); }

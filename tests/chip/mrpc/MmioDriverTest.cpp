@@ -12,6 +12,26 @@ using Sim::Behaviour;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
+/// A window in front of the mailbox whose first status read after each command write goes
+/// unanswered, and so reads all ones.
+class LosingWindow : public Testing::RecordingWindow {
+ public:
+  using RecordingWindow::RecordingWindow;
+
+ private:
+  U64 load(U32 offset, unsigned width) override {
+    if (offset == 0x804 && std::exchange(losing_, false)) return 0xFFFFFFFF;
+    return RecordingWindow::load(offset, width);
+  }
+
+  void store(U32 offset, unsigned width, U64 value) override {
+    losing_ = losing_ || offset == 0x800;
+    RecordingWindow::store(offset, width, value);
+  }
+
+  bool losing_ = false;
+};
+
 class MmioDriverTest : public ChannelTest {
  protected:
   /// Another writer of the mailbox starts a command.
@@ -71,6 +91,16 @@ TEST_F(MmioDriverTest, WritesTheInputBeforeTheCommandAndLooksTwiceBeforeItWaits)
   EXPECT_THAT(window->takeAccesses(), ElementsAre("r32 0x804", "r32 0x808", "r32 0x400"));
 }
 
+TEST_F(MmioDriverTest, AnUnansweredReadRightAfterTheCommandIsTriedAgain) {
+  driver = mmioDriverFactory(Nubo::make<LosingWindow>(openMailbox()));
+  const Seconds start = loop.clock()->time();
+  const auto request = enqueue(*driver);
+  loop.runFor(0);
+  EXPECT_THAT(request->heard, ElementsAre(MRPC_STAT_DONE));
+  EXPECT_TRUE(request->echoed());
+  EXPECT_EQ(loop.clock()->time(), start);
+}
+
 TEST_F(MmioDriverTest, StartsInTheNextPassAndRunsItsQueueInOrderWithoutWaiting) {
   mailbox.recordingIs(true);
   const auto first = enqueue(*driver, 1);
@@ -97,6 +127,8 @@ TEST_F(MmioDriverTest, ReportsEveryOutcomeAndThenGoesOn) {
     bool acceptsOutput = true;
   } cases[] = {
       {Behaviour::slow(0.5), {MRPC_STAT_INPROGRESS, MRPC_STAT_DONE}, 0},
+      {Behaviour::slow(9.999), {MRPC_STAT_INPROGRESS, MRPC_STAT_DONE}, 0},
+      {Behaviour::slow(10.5), {MRPC_STAT_INPROGRESS, MRPC_STAT_TIMEOUT, MRPC_STAT_DONE}, 0},
       {Behaviour::late(), {MRPC_STAT_INPROGRESS, MRPC_STAT_TIMEOUT, MRPC_STAT_DONE}, 0},
       {{}, {MRPC_STAT_FAULT}, 0, false},
       {Behaviour::refusing(5), {MRPC_STAT_DONE}, 5},
@@ -115,6 +147,24 @@ TEST_F(MmioDriverTest, ReportsEveryOutcomeAndThenGoesOn) {
     EXPECT_EQ(request->output.has_value(), test.result == 0);
     EXPECT_TRUE(next->echoed());
   }
+}
+
+TEST_F(MmioDriverTest, ACommandTimesOutJustAfterTenSecondsAndIsThenPolledEveryFive) {
+  mailbox.behaviourIs(Behaviour::stuck());
+  const auto request = enqueue(*driver);
+  loop.runFor(0);
+  const Seconds start = loop.clock()->time();
+  loop.runFor(9.999);
+  EXPECT_THAT(request->heard, ElementsAre(MRPC_STAT_INPROGRESS));
+  EXPECT_FALSE(driver->timedOut());
+  loop.runFor(0.002);
+  EXPECT_THAT(request->heard, ElementsAre(MRPC_STAT_INPROGRESS, MRPC_STAT_TIMEOUT));
+  EXPECT_TRUE(driver->timedOut());
+
+  loop.runFor(1);
+  mailbox.finish();
+  loop.runUntil([&] { return request->echoed(); }, 10);
+  EXPECT_NEAR(loop.clock()->time() - start, 15.001, 1e-6);
 }
 
 TEST_F(MmioDriverTest, ACodeAboveSixteenBitsNeverReachesTheFirmware) {
@@ -140,9 +190,10 @@ TEST_F(MmioDriverTest, DoneWithoutAResultIsStillRunning) {
 }
 
 TEST_F(MmioDriverTest, PollsAfterHalfTheElapsedTimeWithinItsLimits) {
-  // The polls come at 1, 2, 3, 4.5, 6.75 ms and so on, and every 5 s from 14.9637 s.
+  // The polls come at 1, 2, 3, 4.5, 6.75 ms and so on up to 9.9758 s, then just after the time-out,
+  // at 10.001 s, and every 5 s from there.
   const std::pair<Nubo::Duration, Nubo::Duration> cases[] = {
-      {0.0001, 0.001}, {0.0015, 0.002}, {0.005, 0.00675}, {100, 104.9637}};
+      {0.0001, 0.001}, {0.0015, 0.002}, {0.005, 0.00675}, {9.97, 9.9758}, {102, 105.001}};
   for (const auto& [duration, noticedAfter] : cases) {
     mailbox.behaviourIs(Behaviour::slow(duration));
     const Seconds start = loop.clock()->time();
@@ -159,6 +210,39 @@ TEST_F(MmioDriverTest, WaitsForTheEndOfSomebodyElsesCommand) {
   EXPECT_THAT(request->heard, IsEmpty());
   loop.runFor(3);
   EXPECT_TRUE(request->echoed());
+}
+
+TEST_F(MmioDriverTest, OnlyTheFirstOfTheRequestsWakesTheDriver) {
+  const auto window = Nubo::make<Testing::RecordingWindow>(openMailbox());
+  driver = mmioDriverFactory(window);
+
+  // Behind a command of its own,
+  mailbox.behaviourIs(Behaviour::slow(1), Sim::nth(1));
+  const auto running = enqueue(*driver, 1);
+  loop.runFor(0.5);
+  window->takeAccesses();
+  const auto next = enqueue(*driver, 2);
+  loop.runFor(0);
+  EXPECT_THAT(window->takeAccesses(), IsEmpty());
+  loop.runFor(1);
+  EXPECT_TRUE(running->echoed() && next->echoed());
+
+  // and behind somebody else's, whose wait counts from the first request on.
+  startForeignCommand({.status = 3});
+  const auto first = enqueue(*driver);
+  loop.runFor(0);
+  const Seconds since = driver->since();
+  loop.runFor(6);
+  window->takeAccesses();
+  const auto second = enqueue(*driver);
+  loop.runFor(0);
+  EXPECT_THAT(window->takeAccesses(), IsEmpty());
+  EXPECT_EQ(driver->since(), since);
+  loop.runFor(4);
+  EXPECT_THAT(first->heard, IsEmpty());
+  loop.runFor(5);
+  EXPECT_THAT(first->heard, ElementsAre(MRPC_STAT_FAULT));
+  EXPECT_THAT(second->heard, ElementsAre(MRPC_STAT_FAULT));
 }
 
 TEST_F(MmioDriverTest, GivesUpOnABusyFirmwareAndStartsANewWaitForLaterRequests) {

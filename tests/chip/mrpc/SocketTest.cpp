@@ -159,6 +159,40 @@ TEST_F(SvcTest, AMalformedDatagramAffectsItsSenderAlone) {
   EXPECT_EQ(svc->clnts(), 1U);
 }
 
+TEST_F(SvcTest, ARequestFoundUnreadableAtItsTurnEndsItsSenderAndTheNextIsServed) {
+  Oxel::traceLevelsIs("Microsemi::MRPCSvc/2");
+  mailbox.behaviourIs(Behaviour::slow(0.1));
+  const struct {
+    const char* name;
+    std::vector<Bytes> datagrams;
+    bool served;
+  } cases[] = {
+      {"short", {padded(echoRequest(2), 1020)}, false},
+      {"empty", {{}, echoRequest(2)}, false},
+      {"long", {padded(echoRequest(2), 2056, 0x41)}, true},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    loop.runFor(0);  // The peers of the case before have gone.
+    traces.clear();
+    const auto inFlight = connectAndSend(echoRequest(1));
+    const auto sender = connect();
+    for (const auto& datagram : test.datagrams) sender.send(datagram);
+    loop.runFor(0);
+    const auto behind = connectAndSend(echoRequest(3));
+    ASSERT_EQ(svc->cqs(), 2U);
+    ASSERT_FALSE(sender.isCutOff());
+
+    loop.runFor(1);
+    EXPECT_EQ(inFlight.receive(), echoAnswer(1));
+    EXPECT_EQ(sender.isCutOff(), !test.served);
+    EXPECT_EQ(sender.receive(), test.served ? echoAnswer(2) : Bytes{});
+    EXPECT_EQ(behind.receive(), echoAnswer(3));
+    EXPECT_EQ(tracesWith("disconnected"), test.served ? 0U : 1U);
+    EXPECT_EQ(svc->clnts(), test.served ? 3U : 2U);
+  }
+}
+
 TEST_F(SvcTest, AClientMayLeaveAtAnyMoment) {
   const auto descriptors = openDescriptors();
   mailbox.behaviourIs(Behaviour::slow(0.1));

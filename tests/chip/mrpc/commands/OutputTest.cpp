@@ -1,5 +1,7 @@
 // What each command makes of the switch's replies. One table of replies serves twice: as it stands,
 // and as the seeds of the replies that no firmware would send.
+#include <fmt/ranges.h>
+
 #include <random>
 
 #include "BufferRegs.h"
