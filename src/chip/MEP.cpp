@@ -43,6 +43,7 @@ Nubo::Ptr<Fru::HamImpl> MEP::sysInfoRegs() const {
 }
 
 Nubo::Ptr<GAS::PartCfg> MEP::partCfg(PartId partId) const {
+  if (!partId.isValid()) return nullptr;
   const U32 offset = blockOffset(GAS_PART_CFG_OFFSET, partCfgSize, static_cast<U8>(partId.value()));
   return GAS::partCfgFactory(
       gasPciHamImpl(numbered("partCfg", partId.value()), offset, partCfgSize));
@@ -90,6 +91,7 @@ Nubo::Ptr<Fru::HamImpl> MEP::gasPciHamImpl(const Nubo::String& name, U32 offset,
 }
 
 Nubo::Ptr<Fru::HamImpl> MEP::pffCsrHamImpl(const Nubo::String& name, PffInstId instance) const {
+  if (!instance.isValid()) return nullptr;
   const U32 offset = blockOffset(GAS_PFF_CSR_OFFSET, pffCsrSize, instance.value());
   return gasPciHamImpl(name, offset, pffCsrSize);
 }

@@ -37,6 +37,7 @@ class MEP : public Nubo::Node {
   Nubo::Ptr<GAS::TopCfg> topCfg() const;
   Nubo::Ptr<GAS::EventsRegs> eventsRegs() const;
   Nubo::Ptr<Fru::HamImpl> sysInfoRegs() const;
+  /// Null for the undefined partition, whose block would lie among the NTB registers.
   Nubo::Ptr<GAS::PartCfg> partCfg(PartId partId) const;
   Nubo::Ptr<NTB::NtbCfg> ntbCfg() const;
 
@@ -55,6 +56,7 @@ class MEP : public Nubo::Node {
   Nubo::Ptr<Fru::HamImpl> pciHamImpl(const Nubo::String& name, Pci::BarNo bar, U32 offset,
                                      U32 size) const;
   Nubo::Ptr<Fru::HamImpl> gasPciHamImpl(const Nubo::String& name, U32 offset, U32 size) const;
+  /// Null for the undefined instance, whose block would lie past the last function's.
   Nubo::Ptr<Fru::HamImpl> pffCsrHamImpl(const Nubo::String& name, PffInstId instance) const;
 
  private:

@@ -16,15 +16,42 @@ struct Mep : Testing::SandboxTest {
   const Nubo::Ptr<MEP> mep = MEP::fromUpstreamBrAddr(chip.upstreamBridge());
 };
 
+/// Writes down, in order, what is done to it; its registers read 0.
+class LoggingWindow : public Fru::HamImpl {
+ public:
+  explicit LoggingWindow(const Fru::PciWindow& window)
+      : HamImpl(fmt::format("{} {} {:#x}+{:#x}", window.name, window.resource, window.offset,
+                            window.size),
+                window.size) {}
+
+  void attributeIs(const Nubo::String& name, const Nubo::String& value) override {
+    log.push_back(fmt::format("{}={}", name, value));
+  }
+
+  Nubo::String text() const { return fmt::format("{}: {}", name(), fmt::join(log, ", ")); }
+
+  std::vector<Nubo::String> log;
+
+ private:
+  Nubo::String attach() override {
+    log.emplace_back("open");
+    return {};
+  }
+  U64 load(U32 offset, unsigned width) override {
+    log.push_back(fmt::format("r{} {:#x}", 8 * width, offset));
+    return 0;
+  }
+  void store(U32 offset, unsigned width, U64 /*value*/) override {
+    log.push_back(fmt::format("w{} {:#x}", 8 * width, offset));
+  }
+};
+
 TEST_F(Mep, EachBlockGetsAnEnabledWindowOfItsOwn) {
   const auto other = MEP::fromUpstreamBrAddr({0x12, 0xA3, 0x1F, 0});
-  std::vector<Nubo::String> opened;
-  Nubo::Ptr<Testing::MemoryWindow> last;
+  std::vector<Nubo::Ptr<LoggingWindow>> windows;
   Fru::windowProviderIs([&](const Fru::PciWindow& window) {
     EXPECT_EQ(window.address, (Inventory::PciAddress{0x12, 0xA3, 0x1F, 1}));
-    opened.push_back(
-        fmt::format("{} {} {:#x}+{:#x}", window.name, window.resource, window.offset, window.size));
-    return last = Nubo::make<Testing::MemoryWindow>(window.size);
+    return windows.emplace_back(Nubo::make<LoggingWindow>(window));
   });
 
   other->mrpcRegs();
@@ -34,23 +61,46 @@ TEST_F(Mep, EachBlockGetsAnEnabledWindowOfItsOwn) {
   other->partCfg(PartId(47));
   other->ntbCfg();
   other->pciHamImpl("nt(2)", Pci::BarNo(2), 0, 0x8000);
+  other->pffCsrHamImpl("pffCsr", PffInstId(7));
   other->brCsr(PffInstId(0));
   other->vepCsr(PffInstId(254));
-  EXPECT_EQ(last->attributes["enable"], "1");
 
-  // These would lie beyond the last function's block.
-  EXPECT_FALSE(other->vepCsr(PffInstId()));
-  EXPECT_FALSE(other->brCsr(PffInstId()));
+  // Each is enabled, then opened before anything reads it; only the headers are looked at.
+  std::vector<Nubo::String> seen;
+  for (const auto& window : windows) seen.push_back(window->text());
+  EXPECT_THAT(seen,
+              testing::ElementsAre(
+                  "0012:a3:1f.1::mrpcRegs resource0 0x0+0x1000: enable=1, open",
+                  "0012:a3:1f.1::topCfg resource0 0x1000+0x800: enable=1, open",
+                  "0012:a3:1f.1::eventsRegs resource0 0x1800+0x800: enable=1, open",
+                  "0012:a3:1f.1::sysInfoRegs resource0 0x2000+0x2000: enable=1, open",
+                  "0012:a3:1f.1::partCfg(47) resource0 0xfc00+0x400: enable=1, open",
+                  "0012:a3:1f.1::ntbCfg resource0 0x10000+0x124000: enable=1, open",
+                  "0012:a3:1f.1::nt(2) resource2 0x0+0x8000: enable=1, open",
+                  "0012:a3:1f.1::pffCsr resource0 0x13b000+0x1000: enable=1, open",
+                  "0012:a3:1f.1::brCsr(0) resource0 0x134000+0x1000: enable=1, open, r8 0xe",
+                  "0012:a3:1f.1::vepCsr(254) resource0 0x232000+0x1000: enable=1, open, r8 0xe"));
+}
 
-  EXPECT_THAT(opened, testing::ElementsAre("0012:a3:1f.1::mrpcRegs resource0 0x0+0x1000",
-                                           "0012:a3:1f.1::topCfg resource0 0x1000+0x800",
-                                           "0012:a3:1f.1::eventsRegs resource0 0x1800+0x800",
-                                           "0012:a3:1f.1::sysInfoRegs resource0 0x2000+0x2000",
-                                           "0012:a3:1f.1::partCfg(47) resource0 0xfc00+0x400",
-                                           "0012:a3:1f.1::ntbCfg resource0 0x10000+0x124000",
-                                           "0012:a3:1f.1::nt(2) resource2 0x0+0x8000",
-                                           "0012:a3:1f.1::brCsr(0) resource0 0x134000+0x1000",
-                                           "0012:a3:1f.1::vepCsr(254) resource0 0x232000+0x1000"));
+TEST_F(Mep, OpensNoWindowOutsideTheBlocks) {
+  // An undefined partition or function would lie in the next block of the address space, or
+  // beyond the last.
+  const struct {
+    const char* call;
+    std::function<bool()> opens;
+  } calls[] = {
+      {"partCfg", [&] { return bool(mep->partCfg(PartId())); }},
+      {"pffCsrHamImpl", [&] { return bool(mep->pffCsrHamImpl("pffCsr", PffInstId())); }},
+      {"vepCsr", [&] { return bool(mep->vepCsr(PffInstId())); }},
+      {"brCsr", [&] { return bool(mep->brCsr(PffInstId())); }},
+  };
+  std::vector<Nubo::String> opened;
+  Fru::windowProviderIs([&](const Fru::PciWindow& window) {
+    opened.push_back(window.name);
+    return Nubo::make<LoggingWindow>(window);
+  });
+  for (const auto& [call, opens] : calls) EXPECT_FALSE(opens()) << call;
+  EXPECT_THAT(opened, testing::IsEmpty());
 }
 
 TEST_F(Mep, FindsTheFunctionsOfItsPartition) {
