@@ -49,8 +49,10 @@ void ConfigSmBase::handleState() {
 }
 
 void ConfigSmBase::handleInit(NtState ntState) {
-  if (ntState != NtState::Normal && ntState != NtState::Locked) return repoll();
+  // Nothing has been asked for yet, and an owner may make the machine long before it asks: a
+  // partition that is not ready would be polled all that time. Setting a target takes the step.
   if (target() == State::Init) return park();
+  if (ntState != NtState::Normal && ntState != NtState::Locked) return repoll();
   start(Code::Reset, State::Resetting);
 }
 

@@ -2,6 +2,7 @@
 #include "chip/ntb/ConfigSmBase.h"
 #include "platform/trace/Trace.h"
 #include "sim/Switch.h"
+#include "support/RecordingWindow.h"
 #include "support/Sandbox.h"
 
 namespace Microsemi::NTB {
@@ -53,6 +54,38 @@ TEST_F(NtbConfigSm, LeavesThePartitionAloneUntilItHasATarget) {
   machine->lock();
   EXPECT_EQ(traces.at(0),
             "0000:03:00.1::ntbCfg.partCtrl[1] state Init ntState Normal target Locked");
+}
+
+TEST_F(NtbConfigSm, WithoutATargetItDoesNotPollAPartitionThatIsNotReady) {
+  constexpr U32 status = 0x16000;
+  const Nubo::String statusRead = "r32 0x6000";  // In the window on the NTB registers.
+  for (const U16 reported : {0, 3, 0xFFFF}) {
+    SCOPED_TRACE(reported);
+    plugIn();
+    chip->poke<U16>(status, reported);
+    const auto window = Nubo::make<Testing::RecordingWindow>(
+        mEPFactory(chip->managementEndpoint())->ntbCfg()->hamImpl());
+    const auto reads = [&] { return std::ranges::count(window->takeAccesses(), statusRead); };
+    // As on a standby, which makes the machine long before it is asked for anything.
+    machine = Nubo::make<Machine>(ntbCfgFactory(window)->partCtrl(PartId(1)));
+    loop.runFor(60.0);
+    EXPECT_LE(reads(), 5);
+    EXPECT_EQ(machine->state(), State::Init);
+    EXPECT_TRUE(machine->isParked());
+
+    machine->lock();
+    EXPECT_EQ(reads(), 1) << "a new target is acted on at once";
+    loop.runFor(0.01);
+    EXPECT_THAT(operations(), IsEmpty());
+
+    // With a target to wait for it polls again, and sees the partition become ready at once.
+    chip->poke<U16>(status, 1);  // Normal.
+    loop.runFor(2 * ConfigSmBase::pollint);
+    EXPECT_THAT(operations(), ElementsAre(Reset));
+    settle();
+    EXPECT_EQ(machine->state(), State::Locked);
+    EXPECT_THAT(operations(), ElementsAre(Reset, Lock));
+  }
 }
 
 TEST_F(NtbConfigSm, GoesFromEveryTargetToEveryOtherAndParks) {
