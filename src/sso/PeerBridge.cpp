@@ -1,5 +1,8 @@
 #include "sso/PeerBridge.h"
 
+#include <concepts>
+#include <limits>
+
 #include "sso/Log.h"
 #include "sso/Trace.h"
 
@@ -14,6 +17,13 @@ constexpr U12 acsOffset = 0x1BC;
 Pci::Header::Command withBusMaster(Pci::Header::Command command, bool busMaster) {
   command.busMasterIs(busMaster);
   return command;
+}
+
+/// A bridge that does not answer reads all ones, which none of the registers saved here can hold.
+/// Such a value is not the bridge's, and writing it back would corrupt the peer's settings.
+template <std::unsigned_integral Raw>
+bool answered(Raw value) {
+  return value != std::numeric_limits<Raw>::max();
 }
 
 }  // namespace
@@ -73,13 +83,15 @@ bool PeerDomain::USP::clearBusNumbers() {
 }
 
 void PeerDomain::USP::release() {
-  if (savedCmd_.busMaster()) {
-    TRACE(7, "{} PCI.command -> {:#x}", name(), savedCmd_);
-    hdr_->commandIs(std::exchange(savedCmd_, {}));
+  const auto command = std::exchange(savedCmd_, {});
+  if (command.busMaster() && answered(command.value())) {
+    TRACE(7, "{} PCI.command -> {:#x}", name(), command);
+    hdr_->commandIs(command);
   }
-  if (savedReg18_ != 0) {
-    TRACE(7, "{} PCI.reg32[0x18] -> {:#x}", name(), savedReg18_);
-    hdr_->reg32Is(busNumbersOffset, std::exchange(savedReg18_, 0));
+  const U32 busNumbers = std::exchange(savedReg18_, 0);
+  if (busNumbers != 0 && answered(busNumbers)) {
+    TRACE(7, "{} PCI.reg32[0x18] -> {:#x}", name(), busNumbers);
+    hdr_->reg32Is(busNumbersOffset, busNumbers);
   }
 }
 
@@ -134,7 +146,7 @@ bool PeerDomain::DSP::checkLink() const {
 
 void PeerDomain::DSP::release() {
   checkLink();  // For its trace.
-  if (!savedAcsCtl_.p2pCplRedir()) return;
+  if (!savedAcsCtl_.p2pCplRedir() || !answered(savedAcsCtl_.value())) return;
   TRACE(7, "{} ACS.ctl -> {:#x}", name(), savedAcsCtl_);
   capACS_->ctlIs(savedAcsCtl_);
 }

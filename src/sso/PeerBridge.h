@@ -16,7 +16,8 @@ class PeerDomain::PeerBridge : public Nubo::Node {
 
   /// Logs why it failed. What it had written by then stays until release.
   virtual bool acquire() = 0;
-  /// Harmless without an acquire before it.
+  /// Harmless without an acquire before it, and puts back no value that was read while the bridge
+  /// did not answer.
   virtual void release() = 0;
 
   /// Traces and clears the error status; `verbose` also traces a status of 0.

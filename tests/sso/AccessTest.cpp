@@ -151,6 +151,15 @@ TEST_F(Access, BridgesThatNeedNoChangeAreLeftAsTheyAre) {
   EXPECT_EQ(peerRegisters(), before);
 }
 
+TEST_F(Access, ReleaseRestoresNothingThatWasReadWhileTheSwitchWasAway) {
+  const auto before = peerRegisters();
+  chip.absent = true;
+  EXPECT_FALSE(pdm->acquire());
+  chip.absent = false;
+  pdm->release();
+  EXPECT_EQ(peerRegisters(), before);
+}
+
 TEST_F(Access, ErrorStatusIsClearedAtAcquireMapAndRelease) {
   const std::array registers{peerHeader(0) + Header::uncorrectableStatus,
                              chip.endpointHeader(peer) + Header::correctableStatus,

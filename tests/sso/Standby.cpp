@@ -4,7 +4,6 @@
 
 #include "platform/framework/Cell.h"
 #include "platform/framework/VyxEmInfo.h"
-#include "sso/StageSm.h"
 #include "support/Plugins.h"
 
 namespace Testing {
@@ -44,8 +43,8 @@ void Standby::launch() {
         if (stage == "PCIEAcquired") reports.push_back(Oxel::System::currentTime());
       }));
 
-  const auto stage = Nubo::as<Tarnwell::SSO::StageSm>(sw.sm()->stageSm("switchover"));
-  if (const auto* machine = stage ? stage->switchoverSm().get() : nullptr) {
+  const auto reactor = stage();
+  if (const auto* machine = reactor ? reactor->switchoverSm().get() : nullptr) {
     subscriptions_.push_back(machine->stateChanged().subscriberAdd([this, machine] {
       if (states.back() != machine->state()) states.push_back(machine->state());
       // No state lasts with the bridges held, least of all the one in which the ports move.

@@ -4,6 +4,7 @@
 
 #include "pm853x/SwitchoverSmBase.h"
 #include "probe/ProbePlugin.h"
+#include "sso/StageSm.h"
 #include "support/AgentRig.h"
 #include "support/Sandbox.h"
 
@@ -44,6 +45,11 @@ class Standby : public Sandbox {
   /// has moved no port under running DMA.
   void expectSoundEnd(bool finished);
 
+  /// The first switch's stage reactor, if it has one.
+  Nubo::Ptr<Tarnwell::SSO::StageSm> stage() const {
+    const auto machine = sw.sm();
+    return machine ? Nubo::as<Tarnwell::SSO::StageSm>(machine->stageSm("switchover")) : nullptr;
+  }
   bool isMarked() const { return chip.peek<U32>(Sim::Gas::scratchPad(0)) == mark; }
   U32 peerHeader(U8 logicalPort) const { return chip.bridgeHeader({peer, logicalPort}); }
   /// The upstream port's command and bus numbers, the endpoint's command, and four ACS controls.

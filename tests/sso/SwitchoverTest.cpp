@@ -131,6 +131,26 @@ TEST(Switchover, GivesUpOnAnEndpointThirtySecondsAfterTheDmaAbort) {
   EXPECT_TRUE(s.sw.device("a").quiesced) << "no plug-in is released";
 }
 
+TEST(Switchover, FinishingStopsTheClockOfTheEndpointWait) {
+  Standby s;
+  Oxel::traceLevelsIs("Tarnwell::SSO/7");
+  s.launch();
+  s.peerFails();  // Without the stages, so that the agent stays the standby and keeps the machine.
+  ASSERT_TRUE(s.runUntilState(Finished));
+  const auto machine = s.stage()->switchoverSm();
+  // What the machine traces when its time runs out, in whatever state it is.
+  const auto expiries = [&] { return std::ranges::count(s.traces, "sw0 state Finished"); };
+  const auto tracedAtTheEnd = expiries();
+  const auto logs = s.logs;
+
+  s.loop.runFor(90.0);
+  ASSERT_EQ(s.stage()->switchoverSm(), machine);
+  EXPECT_EQ(expiries(), tracedAtTheEnd);
+  EXPECT_EQ(s.states.back(), Finished);
+  EXPECT_EQ(s.logs, logs);
+  EXPECT_FALSE(s.isMarked());
+}
+
 TEST(Switchover, OutlastsItsTimerWhileThePortsMove) {
   Standby s;
   s.sw.port("dsp1").bindTime = 20.0;
@@ -340,6 +360,79 @@ TEST(Stage, IsNotReportedForARepeatOrByAnAgentThatEnds) {
   EXPECT_EQ(s.states.back(), Finished);
   s.rig.framework.stop();
   EXPECT_THAT(s.reports, IsEmpty());
+}
+
+TEST(Stage, AnswersARepeatAndTheLaterStageAsItsStateAllows) {
+  using Reactor = Tarnwell::SSO::StageSm::State;
+  struct Case {
+    const char* name;
+    std::function<void(Standby&)> beforeLaunch;
+    std::function<void(Standby&)> afterLaunch;
+    Reactor reactor;
+    Tarnwell::SSO::SwitchoverSmBase::State switchover;
+    std::size_t reported;  // Reports of "PCIEAcquired" by then.
+  };
+  const auto nothing = [](Standby&) {};
+  const auto ask = [](Standby& s) {
+    s.rig.agent()->doStage("switchover", "PCIEAcquired");
+    s.loop.runFor(5.0);
+  };
+  const auto mark = [](Standby& s) { s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark); };
+  const auto withhold = [](Standby& s) { s.rig.chassis.withheldIs("sw0.c", true); };
+  const auto refuse = [](Standby& s) { s.chip.poke<U8>(Sim::Gas::ntbInfo + 1, 0xFF); };
+  const std::vector<Case> cases{
+      {"before the stage", nothing, nothing, Reactor::Ready, Ready, 0},
+      {"while the switchover runs", withhold, ask, Reactor::WaitForPcieAcquired, WaitForEndpoints,
+       0},
+      {"after it finished", nothing, ask, Reactor::Finished, Finished, 1},
+      {"after it failed at its start", mark, ask, Reactor::Failed, Failed, 1},
+      {"after it failed on the hardware's event, before the stage", mark,
+       [&](Standby& s) {
+         s.peerFails();
+         ask(s);
+       },
+       Reactor::Failed, Failed, 1},
+      {"after it gave up on an endpoint", withhold,
+       [&](Standby& s) {
+         ask(s);
+         s.loop.runFor(30.0);
+       },
+       Reactor::Failed, Failed, 1},
+      {"for a switch that cannot take part", refuse, nothing, Reactor::Failed, Ready, 0},
+      {"for a switch that cannot take part, after the stage", refuse, ask, Reactor::Failed, Ready,
+       1},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    Standby s;
+    test.beforeLaunch(s);
+    s.launch();
+    test.afterLaunch(s);
+    const auto stage = s.stage();
+    ASSERT_TRUE(stage);
+    EXPECT_EQ(stage->state(), test.reactor);
+    EXPECT_EQ(s.states.back(), test.switchover);
+    EXPECT_EQ(s.reports.size(), test.reported);
+
+    std::vector<Nubo::String> completed;
+    const auto subscription =
+        s.rig.framework.switchover()->helper()->stageCompleted().subscriberAdd(
+            [&](const Nubo::String& name) { completed.push_back(name); });
+    s.rig.agent()->doStage("switchover", "PcieConfigurable");
+    EXPECT_THAT(completed, ElementsAre("PcieConfigurable"));
+    EXPECT_EQ(stage->state(), test.reactor);
+    if (test.reactor == Reactor::Ready) continue;  // Where the stage would start the switchover.
+
+    // A failed reactor answers every time, and at once; the others answer once, when done.
+    completed.clear();
+    s.rig.agent()->doStage("switchover", "PCIEAcquired");
+    if (test.reactor == Reactor::Failed) {
+      EXPECT_THAT(completed, ElementsAre("PCIEAcquired"));
+    } else {
+      EXPECT_THAT(completed, IsEmpty());
+    }
+    EXPECT_EQ(stage->state(), test.reactor);
+  }
 }
 
 TEST(Stage, RunsWithoutAnAgentStatus) {
