@@ -80,14 +80,32 @@ TEST(PortBindRoads, LeaveThePortAloneUntilLinkControlIsDecided) {
   }
 }
 
-TEST_F(PortBind, FreesItsLogicalPortOfAnotherPhysicalPort) {
-  chip.port(20).bindingIs(own);
-  chip.port(20).bindTime = 0;
-  rig.launch();
-  loop.runFor(1.0);
-  EXPECT_THAT(sent(portPartition), ElementsAre(info, bind, unbind, info, bind, info, info));
-  EXPECT_FALSE(chip.port(20).isBound());
-  EXPECT_EQ(port.binding(), own);
+TEST(PortBindRoads, FreeTheLogicalPortOfAnotherPhysicalPort) {
+  const struct {
+    const char* what;
+    std::optional<Binding> before;
+    Nubo::Duration bindTime;
+    std::vector<Bytes> commands;
+  } cases[] = {
+      {"unbound", {}, 0.05, {info, bind, unbind, info, bind, info, info}},
+      // The longest road: four binds and unbinds, and with a quick firmware no pause between them.
+      {"the peer's", Binding{2, 5}, 0, {info, {1, 2, 5, 2}, info, bind, unbind, info, bind, info}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    Card card;
+    card.port.bindingIs(test.before);
+    card.port.bindTime = test.bindTime;
+    card.chip.port(20).bindingIs(own);
+    card.chip.port(20).bindTime = 0;
+    card.rig.launch();
+    card.loop.runFor(1.0);
+    EXPECT_EQ(card.sent(portPartition), test.commands);
+    EXPECT_FALSE(card.chip.port(20).isBound());
+    EXPECT_EQ(card.port.binding(), own);
+    EXPECT_EQ(card.machine()->portState(), PortState::portBound);
+    EXPECT_THAT(card.logs, IsEmpty());
+  }
 }
 
 TEST_F(PortBind, ABindingThatHasGoneAlreadyIsNoFailureOnlyIfItWasForeign) {

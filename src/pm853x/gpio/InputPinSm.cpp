@@ -18,10 +18,14 @@ void InputPinSm::handlePinState() {
 
 void InputPinSm::setPinStatus(const Microsemi::MRPC::GpioAllPinStatus& status) {
   NUBO_ASSERT(isReady());
+  // The lines never change, so the ones left out change only with the count.
+  const bool countChanged = std::exchange(pinCount_, status.pinCount()) != status.pinCount();
   for (const auto& line : pinSm_->gpio()) {
     if (line->msPinId().value() >= status.pinCount()) {
-      TRACE(0, "{} {} bitNo {} not polled: msPinId {} >= pinCount {}", name(), pinName(),
-            line->bitNo(), line->msPinId(), status.pinCount());
+      if (countChanged) {
+        TRACE(0, "{} {} bitNo {} not polled: msPinId {} >= pinCount {}", name(), pinName(),
+              line->bitNo(), line->msPinId(), status.pinCount());
+      }
       continue;
     }
     const auto value = status.pinValue(line->msPinId());

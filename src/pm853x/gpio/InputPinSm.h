@@ -2,6 +2,8 @@
 // pin becomes ready. The PollSm owns it.
 #pragma once
 
+#include <optional>
+
 #include "pm853x/gpio/PinSm.h"
 
 namespace Microsemi::MRPC {
@@ -22,7 +24,8 @@ class InputPinSm : public Nubo::Node {
   const Nubo::String& pinName() const { return pinSm_->pinName(); }
   bool isReady() const { return pinSm_->isReady(); }
 
-  /// Only while the pin is ready. A line that `status` does not cover keeps its value.
+  /// Only while the pin is ready. A line that `status` does not cover keeps its value, and is
+  /// traced when the first reply, or the first with another pin count, leaves it out.
   void setPinStatus(const Microsemi::MRPC::GpioAllPinStatus& status);
 
  private:
@@ -31,6 +34,7 @@ class InputPinSm : public Nubo::Node {
   Nubo::Ptr<PinSm> pinSm_;
   PollSm* pollSm_;
   Nubo::Subscription pinStateChanged_;
+  std::optional<U16> pinCount_;  // Of the last reply.
 };
 
 }  // namespace Tarnwell::GPIO

@@ -427,6 +427,35 @@ TEST_F(GpioTest, APollReachesOnlyReadyPinsAndTheLinesThatTheSwitchReports) {
   EXPECT_THAT(run(30), testing::Not(testing::Contains("poll")));
 }
 
+TEST_F(GpioTest, ALineBeyondThePinCountIsTracedOnceUntilTheCountOrThePinChanges) {
+  const auto unpolled = [&] { return tracesWith("not polled"); };
+  addPin("p", input, 7, 2);
+  run();
+  chip.pinCount = 8;
+  EXPECT_THAT(run(10), testing::Contains("poll").Times(5));
+  EXPECT_THAT(traces, ElementsAre("p NET bitNo 1 not polled: msPinId 8 >= pinCount 8"));
+
+  chip.pinCount = 9;
+  levelsIs(8, 1, 1);
+  run(10);
+  EXPECT_EQ(value("p"), 0b10U);
+  chip.pinCount = 8;
+  run(10);
+  EXPECT_EQ(unpolled(), 2U);
+  chip.pinCount = 7;
+  run(10);
+  EXPECT_EQ(unpolled(), 4U);
+
+  // The lines of a new entry are checked, so only a count that drops later leaves them out.
+  chip.pinCount = 960;
+  addPin("p", input, 7, 2);
+  run();
+  chip.pinCount = 8;
+  run(10);
+  EXPECT_EQ(unpolled(), 5U);
+  EXPECT_EQ(traces.size(), 5U);
+}
+
 // The directory
 
 TEST_F(GpioTest, ARemovedOrUnusedPinLosesItsStatusAndTheLastInputTakesThePollerAlong) {
