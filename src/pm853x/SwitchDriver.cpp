@@ -22,6 +22,9 @@ constexpr auto switchoverStageClass = "switchover";
 constexpr U32 configVersionOffset = 0x10;
 constexpr U32 firmwareVersionOffset = 0x208;
 constexpr U32 scratchPadOffset(U4 index) { return 0x1FC0U + 4U * index.value(); }
+constexpr U4 switchoverPendingReg = Nubo::toBits(SwitchDriver::ScratchPadRegs::SwitchoverPending);
+// What a register of a switch that does not answer reads.
+constexpr U32 unreadable = 0xFFFFFFFF;
 
 /// The switch machine still has the bridges of a driver that is being replaced; they are left out.
 std::vector<Nubo::Ptr<BridgeDriver>> bridgesOf(const SwitchDriver& driver) {
@@ -115,7 +118,7 @@ void SwitchDriver::initMsSwStatus() {
 
 // The mark of a switchover that nobody is carrying out: the card is in no known state.
 void SwitchDriver::maybeSwitchoverPending() {
-  if (agent().isCellAgent() || !switchoverPending() || powerCyclePending() ||
+  if (agent().isCellAgent() || isMarkUnread() || !switchoverPending() || powerCyclePending() ||
       agent().entityManager()->switchoverInProgress()) {
     return;
   }
@@ -124,6 +127,21 @@ void SwitchDriver::maybeSwitchoverPending() {
     TRACE(7, "Requesting power cycle of slot: {}", hwSwConfig()->slotName());
     powerFuse->powerCycleRequestedIs(hwSwConfig()->slotName(), Oxel::System::currentTime());
   }
+}
+
+// All ones is no answer about the mark. The event monitor polls every second, so its next query
+// that succeeds says when the switch can be asked again. The standby has none until its role ends.
+bool SwitchDriver::isMarkUnread() {
+  if (scratchPadReg(switchoverPendingReg) != unreadable) return false;
+  if (!std::exchange(markUnread_, true)) {
+    TRACE(0, "{} does not answer, so its mark is read again once it does", name());
+  }
+  return true;
+}
+
+bool SwitchDriver::isActiveSlice() const {
+  const auto& status = agent().redundancyStatus();
+  return !agent().isCellAgent() && status && status->mode() == Redundancy::RedundancyMode::active;
 }
 
 void SwitchDriver::handleRedundancyStatus() {
@@ -139,10 +157,23 @@ void SwitchDriver::handleRedundancyStatus() {
 // cycle.
 void SwitchDriver::handleRedundancyMode() {
   handleRedundancyStatus();
-  const bool active = agent().redundancyStatus()->mode() == Redundancy::RedundancyMode::active;
-  if (!hasNotificationActive() || !active || agent().isCellAgent()) return;
+  if (hasNotificationActive() && isActiveSlice()) takeOverPorts();
+}
+
+void SwitchDriver::takeOverPorts() {
+  if (isMarkUnread()) return;
   if (switchoverPending()) return maybeSwitchoverPending();
   runPortBindSms();
+}
+
+void SwitchDriver::handleEvtMonState() {
+  if (!markUnread_ || !hasNotificationActive() ||
+      evtMonSm_->state() != EventSummaryMonSm::State::EventSummaryPollWait) {
+    return;
+  }
+  markUnread_ = false;
+  if (isActiveSlice()) return takeOverPorts();
+  maybeSwitchoverPending();
 }
 
 void SwitchDriver::handlePeerPciDeviceStatusDir() { maybeInitStageSm(); }
@@ -162,7 +193,10 @@ void SwitchDriver::maybeInitGpioDirSm() {
 }
 
 void SwitchDriver::maybeInitEvtMonSm() {
-  if (!isSsoStandbySlice() && !evtMonSm_) evtMonSm_ = EventSummaryMonSm::EventSummaryMonSmIs(this);
+  if (isSsoStandbySlice() || evtMonSm_) return;
+  evtMonSm_ = EventSummaryMonSm::EventSummaryMonSmIs(this);
+  evtMonStateChanged_ =
+      evtMonSm_->stateChanged().subscriberAdd(this, &SwitchDriver::handleEvtMonState);
 }
 
 void SwitchDriver::maybeInitStageSm() {

@@ -64,6 +64,10 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void handlePeerPciDeviceStatusDir() override;
   void handleRedundancyStatus();
   void handleRedundancyMode();
+  void takeOverPorts();
+  void handleEvtMonState();
+  bool isMarkUnread();
+  bool isActiveSlice() const;
 
   void initMsSwStatus();
   void maybeInitGpioDirSm();
@@ -86,11 +90,15 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   Nubo::Child<GPIO::GpioDirSm> gpioDirSm_{this};
   Nubo::Child<EventSummaryMonSm> evtMonSm_{this};
   Nubo::Ptr<SSO::SwitchoverSmBase> switchoverSm_;
+  // The switch read all ones when the slice turned active, so its ports wait for a look at the
+  // mark.
+  bool markUnread_ = false;
 
   Nubo::Subscription switchoverStateChanged_;
   Nubo::Subscription modeChanged_;
   Nubo::Subscription protocolChanged_;
   Nubo::Subscription switchoverInProgressChanged_;
+  Nubo::Subscription evtMonStateChanged_;
 };
 
 }  // namespace Tarnwell::PM853x

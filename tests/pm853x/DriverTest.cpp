@@ -216,6 +216,33 @@ TEST(Roles, TheStandbyMovesPortsOnlyWhileTheSwitchoverWaitsForThat) {
   EXPECT_TRUE(card.port.isBoundTo(card.chip.partition()));
 }
 
+// Its mark reads all ones then, which is no answer: what becomes of the ports waits until the
+// switch answers again.
+TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItAnswers) {
+  for (const bool marked : {false, true}) {
+    SCOPED_TRACE(fmt::format("marked {}", marked));
+    Card card(Role::StandbySlice);
+    card.rig.chassis.cyclesPower = false;
+    card.bringUp();
+    card.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);  // No stages.
+    card.loop.runFor(1.0);
+    ASSERT_FALSE(card.port.isBoundTo(card.chip.partition()));
+    if (marked) card.chip.poke<U32>(Gas::scratchPad(0), 0xBAD1FACE);
+
+    card.chip.absent = true;
+    card.rig.redundancy->modeIs(RedundancyMode::active);
+    card.loop.runFor(10.0);
+    EXPECT_EQ(card.tracesWith("sw0 does not answer, so its mark is read again once it does"), 1U);
+    card.chip.absent = false;
+    card.loop.runFor(10.0);
+
+    EXPECT_EQ(card.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), marked ? 1U : 0U);
+    EXPECT_EQ(card.rig.chassis.powerCycleRequests(),
+              marked ? std::vector<Nubo::String>{"Card0"} : std::vector<Nubo::String>{});
+    EXPECT_EQ(card.port.isBoundTo(card.chip.partition()), !marked);
+  }
+}
+
 TEST(Roles, TheSwitchoverStageEndsWithTheStandbyEvenIfItsDriverWentFirst) {
   for (const bool driverGoesFirst : {false, true}) {
     Card card(Role::StandbySlice);

@@ -65,6 +65,12 @@ Excuses::Excuses(Testing::AgentRig& rig, const std::deque<Card>& cards) : rig_(r
   stagesChanged_ = rig.database->switchoverInProgressChanged().subscriberAdd([this] {
     if (!rig_.database->switchoverInProgress()) handleEndOfStages();
   });
+  // Out of that role, the event monitor tells when the switch answers again.
+  const auto leftStandby = [this] {
+    if (!isSwitchoverStandby(rig_)) unseenMark_.clear();
+  };
+  modeChanged_ = rig.redundancy->modeChanged().subscriberAdd(leftStandby);
+  protocolChanged_ = rig.redundancy->protocolChanged().subscriberAdd(leftStandby);
 }
 
 void Excuses::clear() {
@@ -76,6 +82,7 @@ void Excuses::clear() {
 }
 
 void Excuses::absenceBegins(const Card& card) {
+  driverBeforeAbsence_[&card] = driverOf(card);
   for (const auto& driver : bridgeDriversOf(card)) beforeAbsence_[&card].insert(driver);
 }
 
@@ -87,6 +94,11 @@ void Excuses::absenceEnds(const Card& card) {
     if (!beforeAbsence_[&card].contains(driver)) inert_.insert(driver);
   }
   beforeAbsence_.erase(&card);
+  if (const auto driver = driverOf(card);
+      driver != driverBeforeAbsence_[&card] && hasSwitchoverMark(card)) {
+    unseenMark_.insert(driver);
+  }
+  driverBeforeAbsence_.erase(&card);
 
   // Nobody learns that a register write was lost. Only a link that is to go down is watched.
   for (const Port& port : card.ports) {
@@ -99,10 +111,11 @@ void Excuses::absenceEnds(const Card& card) {
   }
 }
 
-// The mark is read at bring-up and around the stages, and all ones is no mark.
+// The mark is read at bring-up and around the stages, and all ones is no mark. The switchover
+// standby has nothing that tells when to read it again.
 void Excuses::handleEndOfStages() {
   for (const Card& card : cards_) {
-    if (card.chip.absent && hasSwitchoverMark(card)) unseenMark_.insert(&card);
+    if (card.chip.absent && hasSwitchoverMark(card)) unseenMark_.insert(driverOf(card));
   }
 }
 
@@ -169,7 +182,7 @@ std::optional<Sight> Excuses::forPin(const Card& card, const Pin& pin) const {
 }
 
 std::optional<Sight> Excuses::forMark(const Card& card) const {
-  if (unseenMark_.contains(&card) || (withoutPartition_.contains(&card) && lacksPartition(card))) {
+  if (unseenMark_.contains(driverOf(card))) {
     return Sight::excusedAsUnseenMark;
   }
   return std::nullopt;

@@ -50,13 +50,16 @@ class Excuses {
   const std::deque<Card>& cards_;
 
   std::map<const Card*, Bridges> beforeAbsence_;
+  std::map<const Card*, Nubo::Ptr<Tarnwell::PM853x::SwitchDriver>> driverBeforeAbsence_;
 
   Bridges inert_;
   Bridges lostWrite_;
   std::set<const Card*> withoutPartition_;
-  std::set<const Card*> unseenMark_;
+  std::set<Nubo::Ptr<Tarnwell::PM853x::SwitchDriver>> unseenMark_;
   std::set<std::pair<const Card*, std::size_t>> lies_;  // By the index of the command.
   Nubo::Subscription stagesChanged_;
+  Nubo::Subscription modeChanged_;
+  Nubo::Subscription protocolChanged_;
 };
 
 }  // namespace Faults
