@@ -1,3 +1,5 @@
+#include <fmt/ranges.h>
+
 #include "chip/MEP.h"
 #include "chip/RegisterTest.h"
 #include "chip/mrpc/Client.h"
@@ -67,6 +69,7 @@ TEST_F(Mep, EachBlockGetsAnEnabledWindowOfItsOwn) {
 
   // Each is enabled, then opened before anything reads it; only the headers are looked at.
   std::vector<Nubo::String> seen;
+  seen.reserve(windows.size());
   for (const auto& window : windows) seen.push_back(window->text());
   EXPECT_THAT(seen,
               testing::ElementsAre(
