@@ -5,13 +5,6 @@
 #include "agent/Trace.h"
 
 namespace Tarnwell {
-namespace {
-
-constexpr U4 switchoverPendingReg = Nubo::toBits(SwitchDriver::ScratchPadRegs::SwitchoverPending);
-constexpr U32 switchoverPendingMark = 0xBAD1FACE;
-
-}  // namespace
-
 SwitchDriver::SwitchDriver(Nubo::Ptr<const Hardware::PcieSwitch::PcieSwitchConfig> hwSwConfig,
                            Nubo::Ptr<const Hardware::PciDeviceStatus> pciBrStatus,
                            SwitchSm* switchSm,

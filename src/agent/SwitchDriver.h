@@ -11,6 +11,8 @@ class SwitchSm;
 class SwitchDriver : public Nubo::Node {
  public:
   NUBO_NESTED_ENUM(ScratchPadRegs, U8, (SwitchoverPending, 0), (Count, 16));
+  static constexpr U4 switchoverPendingReg = Nubo::toBits(ScratchPadRegs::SwitchoverPending);
+  static constexpr U32 switchoverPendingMark = 0xBAD1FACE;
 
   const Nubo::Ptr<const Hardware::PcieSwitch::PcieSwitchConfig>& hwSwConfig() const {
     return hwSwConfig_;

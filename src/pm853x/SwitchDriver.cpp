@@ -22,7 +22,6 @@ constexpr auto switchoverStageClass = "switchover";
 constexpr U32 configVersionOffset = 0x10;
 constexpr U32 firmwareVersionOffset = 0x208;
 constexpr U32 scratchPadOffset(U4 index) { return 0x1FC0U + 4U * index.value(); }
-constexpr U4 switchoverPendingReg = Nubo::toBits(SwitchDriver::ScratchPadRegs::SwitchoverPending);
 // What a register of a switch that does not answer reads.
 constexpr U32 unreadable = 0xFFFFFFFF;
 
@@ -118,10 +117,12 @@ void SwitchDriver::initMsSwStatus() {
 
 // The mark of a switchover that nobody is carrying out: the card is in no known state.
 void SwitchDriver::maybeSwitchoverPending() {
-  if (agent().isCellAgent() || isMarkUnread() || !switchoverPending() || powerCyclePending() ||
-      agent().entityManager()->switchoverInProgress()) {
-    return;
-  }
+  if (agent().isCellAgent() || agent().entityManager()->switchoverInProgress()) return;
+  if (readMark() == Mark::set) powerCycleMarked();
+}
+
+void SwitchDriver::powerCycleMarked() {
+  if (powerCyclePending() || agent().entityManager()->switchoverInProgress()) return;
   Oxel::log(switchoverFailure, name());
   if (const auto powerFuse = agent().powerFuse()) {
     TRACE(7, "Requesting power cycle of slot: {}", hwSwConfig()->slotName());
@@ -129,14 +130,19 @@ void SwitchDriver::maybeSwitchoverPending() {
   }
 }
 
-// All ones is no answer about the mark. The event monitor polls every second, so its next query
-// that succeeds says when the switch can be asked again. The standby has none until its role ends.
-bool SwitchDriver::isMarkUnread() {
-  if (scratchPadReg(switchoverPendingReg) != unreadable) return false;
-  if (!std::exchange(markUnread_, true)) {
+// All ones is no answer, unless the switch has just answered a command. The event monitor asks it
+// one every second, and so says when to read the mark again; the standby has no monitor until its
+// role ends.
+SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
+  const U32 value = scratchPadReg(switchoverPendingReg);
+  const bool unread = value == unreadable && !answered;
+  if (unread && !markUnread_) {
     TRACE(0, "{} does not answer, so its mark is read again once it does", name());
   }
-  return true;
+  markUnread_ = unread;
+  TRACE(7, "pending {} scratch {:#x}", value == switchoverPendingMark, value);
+  if (unread) return Mark::unread;
+  return value == switchoverPendingMark ? Mark::set : Mark::clear;
 }
 
 bool SwitchDriver::isActiveSlice() const {
@@ -157,23 +163,30 @@ void SwitchDriver::handleRedundancyStatus() {
 // cycle.
 void SwitchDriver::handleRedundancyMode() {
   handleRedundancyStatus();
-  if (hasNotificationActive() && isActiveSlice()) takeOverPorts();
+  if (hasNotificationActive() && isActiveSlice()) takeOverPorts(false);
 }
 
-void SwitchDriver::takeOverPorts() {
-  if (isMarkUnread()) return;
-  if (switchoverPending()) return maybeSwitchoverPending();
-  runPortBindSms();
+void SwitchDriver::takeOverPorts(bool answered) {
+  switch (readMark(answered)) {
+    case Mark::unread: return;
+    case Mark::set: return powerCycleMarked();
+    case Mark::clear: return runPortBindSms();
+  }
 }
 
+// Each query of the monitor, answered or not, is a moment to look at the mark again.
 void SwitchDriver::handleEvtMonState() {
+  using enum EventSummaryMonSm::State;
+  const auto state = evtMonSm_->state();
   if (!markUnread_ || !hasNotificationActive() ||
-      evtMonSm_->state() != EventSummaryMonSm::State::EventSummaryPollWait) {
+      (state != EventSummaryPollWait && state != EventSummaryFailed)) {
     return;
   }
-  markUnread_ = false;
-  if (isActiveSlice()) return takeOverPorts();
-  maybeSwitchoverPending();
+  const bool answered = state == EventSummaryPollWait;
+  if (isActiveSlice()) return takeOverPorts(answered);
+  if (!agent().entityManager()->switchoverInProgress() && readMark(answered) == Mark::set) {
+    powerCycleMarked();
+  }
 }
 
 void SwitchDriver::handlePeerPciDeviceStatusDir() { maybeInitStageSm(); }

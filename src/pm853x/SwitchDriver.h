@@ -64,9 +64,13 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void handlePeerPciDeviceStatusDir() override;
   void handleRedundancyStatus();
   void handleRedundancyMode();
-  void takeOverPorts();
+  enum class Mark : U8 { unread, set, clear };
+
+  /// Reads the switchover mark once. `answered`: the switch has just answered a command.
+  Mark readMark(bool answered = false);
+  void powerCycleMarked();
+  void takeOverPorts(bool answered);
   void handleEvtMonState();
-  bool isMarkUnread();
   bool isActiveSlice() const;
 
   void initMsSwStatus();

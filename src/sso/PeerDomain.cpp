@@ -22,7 +22,7 @@ Nubo::Ptr<PeerDomain> peerDomainFactory(const Nubo::Ptr<Microsemi::MEP>& mep,
 
 Nubo::Ptr<Pci::Hdr::Type1> PeerDomain::brCsr(const Nubo::String& bridgeName) const {
   const auto bridge = hwSwConfig_->bridge(bridgeName);
-  if (!mep_ || !bridge || !bridge->ham()) return nullptr;
+  if (!partCfg_ || !bridge || !bridge->ham()) return nullptr;
   const U8 deviceNumber = bridge->ham()->address().device;
   if (!U5::accepts(deviceNumber)) return nullptr;
   // The upstream port, too, is looked up in the downstream table.
@@ -36,7 +36,7 @@ Nubo::Ptr<PeerDomain::USP> PeerDomain::usp() const {
 }
 
 Nubo::Ptr<PeerDomain::VEP> PeerDomain::vep() const {
-  const auto hdr = mep_ ? mep_->vepCsr(partCfg_->vepPffInstId()) : nullptr;
+  const auto hdr = partCfg_ ? mep_->vepCsr(partCfg_->vepPffInstId()) : nullptr;
   return hdr ? Nubo::make<VEP>("mep", hdr) : nullptr;
 }
 

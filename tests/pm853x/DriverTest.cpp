@@ -217,28 +217,44 @@ TEST(Roles, TheStandbyMovesPortsOnlyWhileTheSwitchoverWaitsForThat) {
 }
 
 // Its mark reads all ones then, which is no answer: what becomes of the ports waits until the
-// switch answers again.
+// switch answers again, and then happens once.
 TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItAnswers) {
-  for (const bool marked : {false, true}) {
-    SCOPED_TRACE(fmt::format("marked {}", marked));
+  const struct {
+    const char* what;
+    U32 scratchPad;
+    bool hasFuse;
+    std::optional<Behaviour> firmware;
+    std::vector<Nubo::String> slots;
+  } cases[] = {
+      {"unmarked", 0, true, {}, {}},
+      {"marked", 0xBAD1FACE, true, {}, {"Card0"}},
+      {"marked, with no fuse to stop a repeat", 0xBAD1FACE, false, {}, {}},
+      {"marked, and no command answered", 0xBAD1FACE, true, Behaviour::error(), {"Card0"}},
+      {"all ones, and the switch answers", 0xFFFFFFFF, true, {}, {}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.what);
+    const bool marked = test.scratchPad == 0xBAD1FACE;
     Card card(Role::StandbySlice);
     card.rig.chassis.cyclesPower = false;
+    if (!test.hasFuse) card.rig.database->createDir("power/fuse")->deleteEntity("config");
     card.bringUp();
     card.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);  // No stages.
     card.loop.runFor(1.0);
     ASSERT_FALSE(card.port.isBoundTo(card.chip.partition()));
-    if (marked) card.chip.poke<U32>(Gas::scratchPad(0), 0xBAD1FACE);
+    card.chip.poke<U32>(Gas::scratchPad(0), test.scratchPad);
 
     card.chip.absent = true;
     card.rig.redundancy->modeIs(RedundancyMode::active);
     card.loop.runFor(10.0);
-    EXPECT_EQ(card.tracesWith("sw0 does not answer, so its mark is read again once it does"), 1U);
+    EXPECT_EQ(card.logsWith("SWITCHOVER_FAILURE"), 0U);
+    if (test.firmware) card.mailbox.behaviourIs(*test.firmware);
     card.chip.absent = false;
-    card.loop.runFor(10.0);
+    card.loop.runFor(20.0);
 
+    EXPECT_EQ(card.tracesWith("sw0 does not answer, so its mark is read again once it does"), 1U);
     EXPECT_EQ(card.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), marked ? 1U : 0U);
-    EXPECT_EQ(card.rig.chassis.powerCycleRequests(),
-              marked ? std::vector<Nubo::String>{"Card0"} : std::vector<Nubo::String>{});
+    EXPECT_EQ(card.rig.chassis.powerCycleRequests(), test.slots);
     EXPECT_EQ(card.port.isBoundTo(card.chip.partition()), !marked);
   }
 }

@@ -129,6 +129,11 @@ TEST_F(Access, ThePeerIsTheLowestOtherPartitionWithARoadBothWays) {
   EXPECT_EQ(makeNt()->peerPartId(), Microsemi::PartId(40));
 }
 
+TEST_F(Access, AnUndefinedPeerPartitionHasNoBridges) {
+  EXPECT_FALSE(peerDomainFactory(mep, sw.config, Microsemi::PartId(), rig.pciConfigDir)->map());
+  EXPECT_EQ(logsWith("peer partition has no upstream port header."), 1U);
+}
+
 TEST_F(Access, AcquireChangesOnlyItsOwnBitsAndReleasePutsThemBack) {
   const auto before = peerRegisters();
   pdm->release();

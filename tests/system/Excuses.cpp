@@ -94,8 +94,9 @@ void Excuses::absenceEnds(const Card& card) {
     if (!beforeAbsence_[&card].contains(driver)) inert_.insert(driver);
   }
   beforeAbsence_.erase(&card);
-  if (const auto driver = driverOf(card);
-      driver != driverBeforeAbsence_[&card] && hasSwitchoverMark(card)) {
+  if (const auto driver = driverOf(card); isSwitchoverStandby(rig_) &&
+                                          driver != driverBeforeAbsence_[&card] &&
+                                          hasSwitchoverMark(card)) {
     unseenMark_.insert(driver);
   }
   driverBeforeAbsence_.erase(&card);
@@ -114,6 +115,7 @@ void Excuses::absenceEnds(const Card& card) {
 // The mark is read at bring-up and around the stages, and all ones is no mark. The switchover
 // standby has nothing that tells when to read it again.
 void Excuses::handleEndOfStages() {
+  if (!isSwitchoverStandby(rig_)) return;
   for (const Card& card : cards_) {
     if (card.chip.absent && hasSwitchoverMark(card)) unseenMark_.insert(driverOf(card));
   }
