@@ -118,6 +118,8 @@ void SwitchDriver::initMsSwStatus() {
 // The mark of a switchover that nobody is carrying out: the card is in no known state.
 void SwitchDriver::maybeSwitchoverPending() {
   if (agent().isCellAgent() || agent().entityManager()->switchoverInProgress()) return;
+  // On an active slice, the ports may be waiting for the same answer.
+  if (markUnread_ && isActiveSlice()) return takeOverPorts(false);
   if (readMark() == Mark::set) powerCycleMarked();
 }
 

@@ -225,9 +225,12 @@ TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItA
     bool hasFuse;
     std::optional<Behaviour> firmware;
     std::vector<Nubo::String> slots;
+    bool stagesEndFirst = false;  // Which reads the mark before the next poll.
   } cases[] = {
       {"unmarked", 0, true, {}, {}},
+      {"unmarked, and the stages end first", 0, true, {}, {}, true},
       {"marked", 0xBAD1FACE, true, {}, {"Card0"}},
+      {"marked, and the stages end first", 0xBAD1FACE, true, {}, {"Card0"}, true},
       {"marked, with no fuse to stop a repeat", 0xBAD1FACE, false, {}, {}},
       {"marked, and no command answered", 0xBAD1FACE, true, Behaviour::error(), {"Card0"}},
       {"all ones, and the switch answers", 0xFFFFFFFF, true, {}, {}},
@@ -245,11 +248,13 @@ TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItA
     card.chip.poke<U32>(Gas::scratchPad(0), test.scratchPad);
 
     card.chip.absent = true;
+    card.rig.database->switchoverInProgressIs(test.stagesEndFirst);
     card.rig.redundancy->modeIs(RedundancyMode::active);
     card.loop.runFor(10.0);
     EXPECT_EQ(card.logsWith("SWITCHOVER_FAILURE"), 0U);
     if (test.firmware) card.mailbox.behaviourIs(*test.firmware);
     card.chip.absent = false;
+    card.rig.database->switchoverInProgressIs(false);
     card.loop.runFor(20.0);
 
     EXPECT_EQ(card.tracesWith("sw0 does not answer, so its mark is read again once it does"), 1U);
