@@ -80,6 +80,8 @@ bool SwitchDriver::isSsoStandbySlice() const { return agent().isSsoStandbySlice(
 
 Nubo::Ptr<Microsemi::MRPC::Driver> SwitchDriver::mrpcDriver() const { return mrpcDriver_.get(); }
 
+Nubo::Ptr<EventSummaryMonSm> SwitchDriver::evtMonSm() const { return evtMonSm_.get(); }
+
 U32 SwitchDriver::scratchPadReg(U4 index) const {
   return mep_->sysInfoRegs()->read<U32>(scratchPadOffset(index));
 }
@@ -186,7 +188,8 @@ void SwitchDriver::handleEvtMonState() {
   }
   const bool answered = state == EventSummaryPollWait;
   if (isActiveSlice()) return takeOverPorts(answered);
-  if (!agent().entityManager()->switchoverInProgress() && readMark(answered) == Mark::set) {
+  if (!agent().isCellAgent() && !agent().entityManager()->switchoverInProgress() &&
+      readMark(answered) == Mark::set) {
     powerCycleMarked();
   }
 }

@@ -52,6 +52,8 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   Nubo::Ptr<Microsemi::MRPC::Driver> mrpcDriver() const;
   /// Only on the switchover standby, and only for a switch that can be switched over.
   const Nubo::Ptr<SSO::SwitchoverSmBase>& switchoverSm() const { return switchoverSm_; }
+  /// Made on the first role that is not the switchover standby, and kept from then on.
+  Nubo::Ptr<EventSummaryMonSm> evtMonSm() const;
 
   /// Raises the range error for a bridge whose device number is above 31.
   Nubo::Ptr<Tarnwell::BridgeDriver> makeBridgeDriver(
@@ -94,8 +96,8 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   Nubo::Child<GPIO::GpioDirSm> gpioDirSm_{this};
   Nubo::Child<EventSummaryMonSm> evtMonSm_{this};
   Nubo::Ptr<SSO::SwitchoverSmBase> switchoverSm_;
-  // The switch read all ones when the slice turned active, so its ports wait for a look at the
-  // mark.
+  // The mark read all ones: it is read again at the event monitor's next query, and decides then
+  // what it would have decided before.
   bool markUnread_ = false;
 
   Nubo::Subscription switchoverStateChanged_;

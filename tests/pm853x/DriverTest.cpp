@@ -219,48 +219,73 @@ TEST(Roles, TheStandbyMovesPortsOnlyWhileTheSwitchoverWaitsForThat) {
 // Its mark reads all ones then, which is no answer: what becomes of the ports waits until the
 // switch answers again, and then happens once.
 TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItAnswers) {
+  enum class Then : U8 {
+    answers,
+    answersAsTheStagesEnd,  // Whose end reads the mark before the monitor's next query.
+    answersWhileTheStagesRun,
+    answersOnTheStandby,
+  };
   const struct {
     const char* what;
     U32 scratchPad;
-    bool hasFuse;
-    std::optional<Behaviour> firmware;
+    Then then;
     std::vector<Nubo::String> slots;
-    bool stagesEndFirst = false;  // Which reads the mark before the next poll.
+    bool hasFuse = true;
+    std::optional<Behaviour> firmware{};
   } cases[] = {
-      {"unmarked", 0, true, {}, {}},
-      {"unmarked, and the stages end first", 0, true, {}, {}, true},
-      {"marked", 0xBAD1FACE, true, {}, {"Card0"}},
-      {"marked, and the stages end first", 0xBAD1FACE, true, {}, {"Card0"}, true},
-      {"marked, with no fuse to stop a repeat", 0xBAD1FACE, false, {}, {}},
-      {"marked, and no command answered", 0xBAD1FACE, true, Behaviour::error(), {"Card0"}},
-      {"all ones, and the switch answers", 0xFFFFFFFF, true, {}, {}},
+      {"unmarked", 0, Then::answers, {}},
+      {"unmarked, as the stages end", 0, Then::answersAsTheStagesEnd, {}},
+      {"marked", 0xBAD1FACE, Then::answers, {"Card0"}},
+      {"marked, as the stages end", 0xBAD1FACE, Then::answersAsTheStagesEnd, {"Card0"}},
+      {"marked, while the stages run", 0xBAD1FACE, Then::answersWhileTheStagesRun, {"Card0"}},
+      {"marked, on the standby", 0xBAD1FACE, Then::answersOnTheStandby, {"Card0"}},
+      {"marked, with no fuse to stop a repeat", 0xBAD1FACE, Then::answers, {}, false},
+      {"marked, and no command answered",
+       0xBAD1FACE,
+       Then::answers,
+       {"Card0"},
+       true,
+       Behaviour::error()},
+      {"all ones, and the switch answers", 0xFFFFFFFF, Then::answers, {}},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.what);
     const bool marked = test.scratchPad == 0xBAD1FACE;
     Card card(Role::StandbySlice);
+    auto& database = *card.rig.database;
     card.rig.chassis.cyclesPower = false;
-    if (!test.hasFuse) card.rig.database->createDir("power/fuse")->deleteEntity("config");
+    if (!test.hasFuse) database.createDir("power/fuse")->deleteEntity("config");
     card.bringUp();
     card.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);  // No stages.
     card.loop.runFor(1.0);
     ASSERT_FALSE(card.port.isBoundTo(card.chip.partition()));
     card.chip.poke<U32>(Gas::scratchPad(0), test.scratchPad);
 
+    // Longer than a command's time-out, so that queries fail meanwhile.
     card.chip.absent = true;
-    card.rig.database->switchoverInProgressIs(test.stagesEndFirst);
+    database.switchoverInProgressIs(test.then != Then::answers);
     card.rig.redundancy->modeIs(RedundancyMode::active);
-    card.loop.runFor(10.0);
+    card.loop.runFor(30.0);
+    if (test.then == Then::answersOnTheStandby) {
+      card.rig.redundancy->modeIs(RedundancyMode::standby);
+      database.switchoverInProgressIs(false);
+    }
     EXPECT_EQ(card.logsWith("SWITCHOVER_FAILURE"), 0U);
     if (test.firmware) card.mailbox.behaviourIs(*test.firmware);
     card.chip.absent = false;
-    card.rig.database->switchoverInProgressIs(false);
+    if (test.then == Then::answersAsTheStagesEnd) database.switchoverInProgressIs(false);
+    if (test.then == Then::answersWhileTheStagesRun) {
+      card.loop.runFor(10.0);
+      EXPECT_EQ(card.logsWith("SWITCHOVER_FAILURE"), 0U);
+      database.switchoverInProgressIs(false);
+    }
     card.loop.runFor(20.0);
 
     EXPECT_EQ(card.tracesWith("sw0 does not answer, so its mark is read again once it does"), 1U);
     EXPECT_EQ(card.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), marked ? 1U : 0U);
     EXPECT_EQ(card.rig.chassis.powerCycleRequests(), test.slots);
-    EXPECT_EQ(card.port.isBoundTo(card.chip.partition()), !marked);
+    EXPECT_EQ(card.port.isBoundTo(card.chip.partition()),
+              !marked && test.then != Then::answersOnTheStandby);
   }
 }
 

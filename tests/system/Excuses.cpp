@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "pm853x/EventSummaryMonSm.h"
+
 namespace Faults {
 namespace {
 
@@ -65,12 +67,6 @@ Excuses::Excuses(Testing::AgentRig& rig, const std::deque<Card>& cards) : rig_(r
   stagesChanged_ = rig.database->switchoverInProgressChanged().subscriberAdd([this] {
     if (!rig_.database->switchoverInProgress()) handleEndOfStages();
   });
-  // Out of that role, the event monitor tells when the switch answers again.
-  const auto leftStandby = [this] {
-    if (!isSwitchoverStandby(rig_)) unseenMark_.clear();
-  };
-  modeChanged_ = rig.redundancy->modeChanged().subscriberAdd(leftStandby);
-  protocolChanged_ = rig.redundancy->protocolChanged().subscriberAdd(leftStandby);
 }
 
 void Excuses::clear() {
@@ -94,9 +90,8 @@ void Excuses::absenceEnds(const Card& card) {
     if (!beforeAbsence_[&card].contains(driver)) inert_.insert(driver);
   }
   beforeAbsence_.erase(&card);
-  if (const auto driver = driverOf(card); isSwitchoverStandby(rig_) &&
-                                          driver != driverBeforeAbsence_[&card] &&
-                                          hasSwitchoverMark(card)) {
+  if (const auto driver = driverOf(card);
+      driver != driverBeforeAbsence_[&card] && hasSwitchoverMark(card)) {
     unseenMark_.insert(driver);
   }
   driverBeforeAbsence_.erase(&card);
@@ -112,10 +107,10 @@ void Excuses::absenceEnds(const Card& card) {
   }
 }
 
-// The mark is read at bring-up and around the stages, and all ones is no mark. The switchover
-// standby has nothing that tells when to read it again.
+// The mark is read at bring-up and around the stages, and all ones is no mark. Only the event
+// monitor tells when to read it again, and a driver that has been the switchover standby all along
+// has none.
 void Excuses::handleEndOfStages() {
-  if (!isSwitchoverStandby(rig_)) return;
   for (const Card& card : cards_) {
     if (card.chip.absent && hasSwitchoverMark(card)) unseenMark_.insert(driverOf(card));
   }
@@ -184,7 +179,8 @@ std::optional<Sight> Excuses::forPin(const Card& card, const Pin& pin) const {
 }
 
 std::optional<Sight> Excuses::forMark(const Card& card) const {
-  if (unseenMark_.contains(driverOf(card))) {
+  if (const auto driver = driverOf(card);
+      driver && !driver->evtMonSm() && unseenMark_.contains(driver)) {
     return Sight::excusedAsUnseenMark;
   }
   return std::nullopt;

@@ -58,8 +58,6 @@ class Excuses {
   std::set<Nubo::Ptr<Tarnwell::PM853x::SwitchDriver>> unseenMark_;
   std::set<std::pair<const Card*, std::size_t>> lies_;  // By the index of the command.
   Nubo::Subscription stagesChanged_;
-  Nubo::Subscription modeChanged_;
-  Nubo::Subscription protocolChanged_;
 };
 
 }  // namespace Faults
