@@ -186,12 +186,8 @@ void SwitchDriver::handleEvtMonState() {
       (state != EventSummaryPollWait && state != EventSummaryFailed)) {
     return;
   }
-  const bool answered = state == EventSummaryPollWait;
-  if (isActiveSlice()) return takeOverPorts(answered);
-  if (!agent().isCellAgent() && !agent().entityManager()->switchoverInProgress() &&
-      readMark(answered) == Mark::set) {
-    powerCycleMarked();
-  }
+  if (isActiveSlice()) return takeOverPorts(state == EventSummaryPollWait);
+  maybeSwitchoverPending();
 }
 
 void SwitchDriver::handlePeerPciDeviceStatusDir() { maybeInitStageSm(); }
