@@ -28,13 +28,13 @@ class MmioDriver : public Driver {
   /// The start of the current command, or of the wait for a busy firmware; 0 when there is neither.
   Seconds since() const { return since_; }
   bool timedOut() const;
-  /// The time of the next poll.
+  /// The time of the next poll by the back-off alone.
   Seconds backOff() const;
+
+ private:
   /// The time of the next poll of a command that is still running: the back-off, but no later than
   /// just after the command times out.
   Seconds nextPoll() const;
-
- private:
   const Nubo::String& name() const { return regs_->name(); }
 
   void handleRq(U32 index) override;
