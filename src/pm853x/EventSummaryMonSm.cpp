@@ -60,6 +60,13 @@ void EventSummaryMonSm::startFinish() {
   if (state() != EventSummaryQueryWait) stateIs(EventSummaryFinished);
 }
 
+bool EventSummaryMonSm::answered() const {
+  using enum Microsemi::MRPC::Status;
+  if (!requester_.req()) return false;
+  const auto status = requester_.completion().status();
+  return status == MRPC_STAT_DONE || status == MRPC_STAT_ERROR;
+}
+
 void EventSummaryMonSm::requestQuery() {
   TRACE(4, "{} state {}", name(), state());
   const auto request = requester_.follow(EventsQuery::requestFactory());

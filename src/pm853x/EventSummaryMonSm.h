@@ -27,6 +27,9 @@ class EventSummaryMonSm : public Nubo::Node {
   /// Ends in EventSummaryFinished after one last query; at once, if the monitor has failed.
   void startFinish();
 
+  /// Whether the switch answered the last query, if only with an error.
+  bool answered() const;
+
  private:
   const Nubo::String& name() const;
 

@@ -58,7 +58,7 @@ SwitchDriver::SwitchDriver(
   maybeInitGpioDirSm();
   maybeInitEvtMonSm();
   maybeInitStageSm();
-  maybeSwitchoverPending();
+  maybeSwitchoverPending(false);
 
   if (const auto status = agent().redundancyStatus()) {
     modeChanged_ = status->modeChanged().subscriberAdd(this, &SwitchDriver::handleRedundancyMode);
@@ -69,7 +69,7 @@ SwitchDriver::SwitchDriver(
   if (!isSsoStandbySlice()) initMsSwStatus();
   switchoverInProgressChanged_ =
       agent().entityManager()->switchoverInProgressChanged().subscriberAdd(
-          this, &SwitchDriver::maybeSwitchoverPending);
+          this, [this] { maybeSwitchoverPending(false); });
 }
 
 SwitchDriver::~SwitchDriver() = default;
@@ -117,12 +117,15 @@ void SwitchDriver::initMsSwStatus() {
   status->configVersionIs(fmt::format("{:x}", sysInfo->read<U32>(configVersionOffset)));
 }
 
-// The mark of a switchover that nobody is carrying out: the card is in no known state.
-void SwitchDriver::maybeSwitchoverPending() {
-  if (agent().isCellAgent() || agent().entityManager()->switchoverInProgress()) return;
+// The mark of a switchover that nobody is carrying out: the card is in no known state. While this
+// agent's own switchover runs, the mark is its own.
+void SwitchDriver::maybeSwitchoverPending(bool answered) {
+  if (agent().isCellAgent() || agent().entityManager()->switchoverInProgress() || switchingOver()) {
+    return;
+  }
   // On an active slice, the ports may be waiting for the same answer.
-  if (markUnread_ && isActiveSlice()) return takeOverPorts(false);
-  if (readMark() == Mark::set) powerCycleMarked();
+  if (markUnread_ && isActiveSlice()) return takeOverPorts(answered);
+  if (readMark(answered) == Mark::set) powerCycleMarked();
 }
 
 void SwitchDriver::powerCycleMarked() {
@@ -135,18 +138,26 @@ void SwitchDriver::powerCycleMarked() {
 }
 
 // All ones is no answer, unless the switch has just answered a command. The event monitor asks it
-// one every second, and so says when to read the mark again; the standby has no monitor until its
-// role ends.
+// one every second, and so says when to read the mark again; a standby that has never had another
+// role has no monitor.
 SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
   const U32 value = scratchPadReg(switchoverPendingReg);
   const bool unread = value == unreadable && !answered;
   if (unread && !markUnread_) {
-    TRACE(0, "{} does not answer, so its mark is read again once it does", name());
+    TRACE(0, "{} reads all ones for its switchover mark: it is read again {}", name(),
+          evtMonSm_ ? "when the switch next answers its event monitor, or the stages end"
+                    : "when the stages' flag or the role next changes");
   }
   markUnread_ = unread;
   TRACE(7, "pending {} scratch {:#x}", value == switchoverPendingMark, value);
   if (unread) return Mark::unread;
   return value == switchoverPendingMark ? Mark::set : Mark::clear;
+}
+
+bool SwitchDriver::switchingOver() const {
+  using enum SSO::SwitchoverSmBase::State;
+  const auto state = switchoverSm_ ? switchoverSm_->state() : Ready;
+  return state != Ready && state != Finished && state != Failed;
 }
 
 bool SwitchDriver::isActiveSlice() const {
@@ -186,8 +197,9 @@ void SwitchDriver::handleEvtMonState() {
       (state != EventSummaryPollWait && state != EventSummaryFailed)) {
     return;
   }
-  if (isActiveSlice()) return takeOverPorts(state == EventSummaryPollWait);
-  maybeSwitchoverPending();
+  const bool answered = evtMonSm_->answered();
+  if (isActiveSlice()) return takeOverPorts(answered);
+  maybeSwitchoverPending(answered);
 }
 
 void SwitchDriver::handlePeerPciDeviceStatusDir() { maybeInitStageSm(); }
@@ -233,7 +245,13 @@ void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder
   switchoverSm_ = holder;
   if (!holder) return;
   switchoverStateChanged_ =
-      holder->stateChanged().subscriberAdd(this, &SwitchDriver::maybeInitPortBindSms);
+      holder->stateChanged().subscriberAdd(this, &SwitchDriver::handleSwitchoverState);
+  maybeInitPortBindSms();
+}
+
+// A switchover reads the mark before it writes its own, and so settles a read that was owed.
+void SwitchDriver::handleSwitchoverState() {
+  if (switchoverSm_->state() != SSO::SwitchoverSmBase::State::Ready) markUnread_ = false;
   maybeInitPortBindSms();
 }
 

@@ -73,6 +73,9 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void powerCycleMarked();
   void takeOverPorts(bool answered);
   void handleEvtMonState();
+  void handleSwitchoverState();
+  /// From the moment this agent's switchover leaves Ready until it ends.
+  bool switchingOver() const;
   bool isActiveSlice() const;
 
   void initMsSwStatus();
@@ -81,7 +84,7 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void maybeInitStageSm();
   void maybeInitPortBindSms();
   void runPortBindSms();
-  void maybeSwitchoverPending();
+  void maybeSwitchoverPending(bool answered);
   void switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder);
 
   Nubo::Ptr<const Hardware::Microsemi::SwitchConfig> msSwConfig_;
@@ -96,8 +99,9 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   Nubo::Child<GPIO::GpioDirSm> gpioDirSm_{this};
   Nubo::Child<EventSummaryMonSm> evtMonSm_{this};
   Nubo::Ptr<SSO::SwitchoverSmBase> switchoverSm_;
-  // The mark read all ones: it is read again at the event monitor's next query, and decides then
-  // what it would have decided before.
+  // The mark read all ones, which is no answer until the switch has answered a command. It is read
+  // again at the event monitor's next query, or at the next change of the stages' flag or the role,
+  // and decides then what it would have decided before.
   bool markUnread_ = false;
 
   Nubo::Subscription switchoverStateChanged_;

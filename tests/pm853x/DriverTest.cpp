@@ -2,6 +2,7 @@
 #include "chip/mrpc/Client.h"
 #include "chip/mrpc/commands/Echo.h"
 #include "platform/trace/Trace.h"
+#include "pm853x/EventSummaryMonSm.h"
 
 namespace Testing {
 namespace {
@@ -281,11 +282,62 @@ TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItA
     }
     card.loop.runFor(20.0);
 
-    EXPECT_EQ(card.tracesWith("sw0 does not answer, so its mark is read again once it does"), 1U);
+    EXPECT_EQ(card.tracesWith("sw0 reads all ones for its switchover mark"), 1U);
     EXPECT_EQ(card.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), marked ? 1U : 0U);
     EXPECT_EQ(card.rig.chassis.powerCycleRequests(), test.slots);
     EXPECT_EQ(card.port.isBoundTo(card.chip.partition()),
               !marked && test.then != Then::answersOnTheStandby);
+  }
+}
+
+// Once the switch has answered a command, if only with an error, all ones is what the register
+// holds.
+TEST(Roles, AMarkThatTrulyReadsAllOnesIsReadAgainOnlyUntilTheSwitchHasAnswered) {
+  const struct {
+    const char* what;
+    Role role;
+    void (*become)(Card&);
+  } roles[] = {
+      {"the standby that was active", Role::StandbySlice,
+       [](Card& c) {
+         c.rig.redundancy->modeIs(RedundancyMode::active);
+         c.loop.runFor(2.0);
+         c.rig.redundancy->modeIs(RedundancyMode::standby);
+       }},
+      {"a standby without the switchover protocol", Role::StandbySlice,
+       [](Card& c) { c.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none); }},
+      {"an active slice", Role::ActiveSlice, [](Card&) {}},
+  };
+  const struct {
+    const char* what;
+    std::optional<Behaviour> behaviour;
+  } firmwares[] = {
+      {"answers", {}}, {"errs", Behaviour::error()}, {"refuses", Behaviour::refusing(1)}};
+  for (const auto& role : roles) {
+    for (const auto& firmware : firmwares) {
+      SCOPED_TRACE(fmt::format("{}, the firmware {}", role.what, firmware.what));
+      Card card(role.role);
+      card.rig.chassis.cyclesPower = false;
+      card.bringUp();
+      role.become(card);
+      card.loop.runFor(2.0);
+      ASSERT_TRUE(card.driver()->evtMonSm());
+
+      Oxel::traceLevelsIs("Tarnwell/07");
+      card.traces.clear();
+      card.chip.poke<U32>(Gas::scratchPad(0), 0xFFFFFFFF);
+      if (firmware.behaviour) card.mailbox.behaviourIs(*firmware.behaviour);
+      // Read at this change, before the switch has been asked anything since.
+      card.rig.database->switchoverInProgressIs(true);
+      card.rig.database->switchoverInProgressIs(false);
+      card.loop.runFor(60.0);
+
+      EXPECT_GE(card.tracesWith("scratch 0xffffffff"), 1U);
+      EXPECT_LE(card.tracesWith("scratch 0xffffffff"), 2U);
+      EXPECT_EQ(card.tracesWith("sw0 reads all ones for its switchover mark"), 1U);
+      EXPECT_THAT(card.rig.chassis.powerCycleRequests(), IsEmpty());
+      EXPECT_EQ(card.logsWith("SWITCHOVER_FAILURE"), 0U);
+    }
   }
 }
 

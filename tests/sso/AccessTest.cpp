@@ -6,6 +6,7 @@
 #include "platform/runtime/Root.h"
 #include "sso/DmaAbort.h"
 #include "sso/MicrosemiPlugins.h"
+#include "sso/PeerBridge.h"
 #include "support/Plugins.h"
 
 namespace Testing {
@@ -130,7 +131,12 @@ TEST_F(Access, ThePeerIsTheLowestOtherPartitionWithARoadBothWays) {
 }
 
 TEST_F(Access, AnUndefinedPeerPartitionHasNoBridges) {
-  EXPECT_FALSE(peerDomainFactory(mep, sw.config, Microsemi::PartId(), rig.pciConfigDir)->map());
+  const auto domain = peerDomainFactory(mep, sw.config, Microsemi::PartId(), rig.pciConfigDir);
+  EXPECT_FALSE(domain->usp());
+  EXPECT_FALSE(domain->vep());
+  EXPECT_FALSE(domain->dsp("a"));
+  EXPECT_FALSE(domain->brCsr("dsp0"));
+  EXPECT_FALSE(domain->map());
   EXPECT_EQ(logsWith("peer partition has no upstream port header."), 1U);
 }
 
@@ -143,6 +149,16 @@ TEST_F(Access, AcquireChangesOnlyItsOwnBitsAndReleasePutsThemBack) {
   EXPECT_THAT(peerRegisters(), ElementsAre(0x0143, 0, 0x0146, 0x15, 0x15, 0x15, 0x1D));
   pdm->release();
   EXPECT_EQ(peerRegisters(), before);
+}
+
+TEST_F(Access, ASecondReleaseLeavesTheUpstreamPortAlone) {
+  ASSERT_TRUE(pdm->acquire());
+  pdm->release();
+  chip.poke<U16>(peerHeader(0) + Header::command, 0x0140);
+  chip.poke<U32>(peerHeader(0) + Header::busNumbers, 0x00050403);
+  pdm->release();
+  EXPECT_EQ(chip.peek<U16>(peerHeader(0) + Header::command), 0x0140);
+  EXPECT_EQ(chip.peek<U32>(peerHeader(0) + Header::busNumbers), 0x00050403U);
 }
 
 TEST_F(Access, BridgesThatNeedNoChangeAreLeftAsTheyAre) {

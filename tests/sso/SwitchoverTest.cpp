@@ -6,6 +6,8 @@
 #include "platform/framework/VyxEmInfo.h"
 #include "platform/runtime/Root.h"
 #include "platform/trace/Trace.h"
+#include "pm853x/EventSummaryMonSm.h"
+#include "pm853x/SwitchDriver.h"
 
 namespace Testing {
 namespace {
@@ -223,6 +225,78 @@ TEST(Switchover, AStandbyThatTurnsActiveWithoutStagesBindsItsPortsOrHasThemPower
     s.loop.runFor(10.0);
     EXPECT_EQ(s.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), marked ? 1U : 0U);
     EXPECT_TRUE(s.sw.port("dsp0").isBoundTo(marked ? Standby::peer : Standby::local));
+  }
+}
+
+// A standby that has held another role keeps the event monitor of that role. Whatever looks at the
+// mark while the switchover runs, the mark is the switchover's own and no card is power-cycled; the
+// mark of an earlier one is still found.
+TEST(Switchover, TakesNoMarkOfItsOwnForThatOfAnEarlierOne) {
+  using Redundancy::RedundancyMode;
+  using Redundancy::RedundancyProtocol;
+  enum class Then : U8 { monitorQueries, stagesFlagDrops, earlierMarkFound };
+  constexpr std::array thenNames{"the monitor queries", "the stages' flag drops",
+                                 "an earlier mark is found"};
+  const struct {
+    const char* what;
+    void (*leave)(AgentRig&);
+    void (*comeBack)(AgentRig&);
+  } roles[] = {
+      {"was active", [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::active); },
+       [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::standby); }},
+      {"had the protocol off",
+       [](AgentRig& r) { r.redundancy->protocolIs(RedundancyProtocol::none); },
+       [](AgentRig& r) { r.redundancy->protocolIs(RedundancyProtocol::sso); }},
+  };
+  for (const auto& role : roles) {
+    for (const auto then : {Then::monitorQueries, Then::stagesFlagDrops, Then::earlierMarkFound}) {
+      SCOPED_TRACE(fmt::format("{}, then {}", role.what, thenNames.at(static_cast<U8>(then))));
+      Standby s;
+      s.launch();
+      s.loop.runFor(1.0);
+      // Away while the slice is active, so that the peer's ports stay the peer's, and at a change
+      // of the stages' flag: the mark reads all ones from then on.
+      s.chip.absent = true;
+      role.leave(s.rig);
+      s.rig.database->switchoverInProgressIs(true);
+      s.rig.database->switchoverInProgressIs(false);
+      s.loop.runFor(3.0);
+      s.chip.absent = false;
+      role.comeBack(s.rig);
+      ASSERT_TRUE(s.loop.runUntil([&] { return s.stage() != nullptr; }, 1.0));  // The peer's mount.
+      ASSERT_TRUE(Nubo::as<Tarnwell::PM853x::SwitchDriver>(s.sw.sm()->switchDriver())->evtMonSm());
+
+      // Otherwise the peer fails before the switch has answered a query of the monitor.
+      if (then == Then::stagesFlagDrops) s.loop.runFor(2.0);
+      if (then == Then::earlierMarkFound) s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
+      const auto machine = s.stage()->switchoverSm();
+      ASSERT_TRUE(machine);
+      s.rig.chassis.withheldIs("sw0.c", true);
+      s.peerFails();
+      if (then == Then::earlierMarkFound) {
+        EXPECT_EQ(machine->state(), Failed);
+        s.startStages();
+        s.runToTheEnd();
+        EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
+        EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 1U);
+        continue;
+      }
+
+      if (then == Then::stagesFlagDrops) s.rig.database->switchoverInProgressIs(true);
+      ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == WaitForEndpoints; }, 10.0));
+      if (then == Then::stagesFlagDrops) s.rig.database->switchoverInProgressIs(false);
+      s.loop.runFor(5.0);  // Some queries of the monitor end meanwhile.
+      s.rig.chassis.withheldIs("sw0.c", false);
+      s.loop.runFor(1.0);
+
+      EXPECT_EQ(machine->state(), Finished);
+      EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
+      EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
+      EXPECT_FALSE(s.isMarked());
+      for (const char* bridge : {"dsp0", "dsp1", "dsp2"}) {
+        EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
+      }
+    }
   }
 }
 
