@@ -52,8 +52,9 @@ SwitchDriver::SwitchDriver(
   mrpcDriver_ = Microsemi::MRPC::MmioDriver::MmioDriverIs(mep_->mrpcRegs());
   mrpcSvc_ = Microsemi::MRPC::Svc::listen(valueToStrep(mep_->pciAddr()), mrpcDriver());
 
-  // A stage outlives its driver. One from the agent's time as standby must not start on this one.
-  if (!isSsoStandbySlice()) switchSm->stageSmDel(switchoverStageClass);
+  // A stage outlives its driver, but the switchover in it is that driver's: nothing here would
+  // follow it, or make the port-binding machines that it waits for.
+  switchSm->stageSmDel(switchoverStageClass);
 
   maybeInitGpioDirSm();
   maybeInitEvtMonSm();

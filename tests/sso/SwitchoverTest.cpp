@@ -300,6 +300,32 @@ TEST(Switchover, TakesNoMarkOfItsOwnForThatOfAnEarlierOne) {
   }
 }
 
+// A stage left by a driver that has gone would start a switchover that no driver follows: one in
+// which the ports never move, and whose mark has the card power-cycled. Without a stage the switch
+// is taken as one that came too late for it.
+TEST(Switchover, IsOnlyEverOneThatTheDriverFollows) {
+  Standby s;
+  s.launch();
+  // Between the two roles the agent keeps what it knew of the peer, until the protocol changes.
+  s.rig.redundancy->modeIs(Redundancy::RedundancyMode::unknown);
+  const auto upstream = s.rig.pciStatusDir->pciDeviceStatus("sw0.usp");
+  s.rig.pciStatusDir->pciDeviceStatusDel("sw0.usp");
+  ASSERT_TRUE(s.stage());
+  s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+  s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::sso);
+  s.rig.pciStatusDir->pciDeviceStatusIs(upstream);
+  s.loop.runFor(1.0);
+  EXPECT_FALSE(s.stage());
+
+  s.startStages();
+  s.runToTheEnd();
+  EXPECT_FALSE(s.isMarked());
+  EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
+  for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {
+    EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
+  }
+}
+
 TEST(Switchover, DumpsTheHotSwapRegistersOfForwardingChipsBeforeAndAfterTheAbort) {
   Standby s;
   Oxel::traceLevelsIs("Tarnwell::SSO/7");

@@ -16,12 +16,20 @@ void startStages(World& world) {
   world.rig.framework.switchover()->start();
 }
 
-/// Either way round, with neither a restart nor a switchover.
+/// Either way round, with neither a restart nor a switchover, and at times back again.
 Repair swapRoles(World& world, Card& /*card*/) {
-  const bool active = world.rig.redundancy->mode() == RedundancyMode::active;
-  world.note("the supervisor turns {}", active ? "standby" : "active");
-  world.rig.redundancy->modeIs(active ? RedundancyMode::standby : RedundancyMode::active);
-  return {};
+  const auto& redundancy = world.rig.redundancy;
+  const auto before = redundancy->mode();
+  const auto after =
+      before == RedundancyMode::active ? RedundancyMode::standby : RedundancyMode::active;
+  world.note("the supervisor turns {}", after);
+  redundancy->modeIs(after);
+  if (world.dice.oneIn(2)) return {};
+  return [&world, redundancy, before, after] {
+    if (redundancy->mode() != after) return;
+    world.note("the supervisor turns {} again", before);
+    redundancy->modeIs(before);
+  };
 }
 
 /// The other supervisor takes over by force. The cards come up again in its partition.
@@ -84,8 +92,32 @@ Repair rudeClients(World& world, Card& card) {
   return [staying]() mutable { staying.clear(); };
 }
 
+/// The switch is away as the platform's flag of the stages changes, and the other supervisor fails
+/// within a few seconds of the switch's return: whatever read the mark meanwhile has read all ones.
+Repair awayUntilFailOver(World& world, Card& card) {
+  if (world.isInCharge()) return {};
+  world.note("{} reads all ones", card.sw.name);
+  world.excuses.absenceBegins(card);
+  card.chip.absent = true;
+  if (!world.rig.framework.switchover()->running()) {
+    world.note("the stages' flag changes");
+    world.rig.database->switchoverInProgressIs(true);
+    world.rig.database->switchoverInProgressIs(false);
+  }
+  return [&world, &card] {
+    card.chip.absent = false;
+    world.excuses.absenceEnds(card);
+    world.runFor(world.dice.below(400) / 100.0);
+    if (const auto repair = failOver(world, card)) {
+      world.runFor(world.dice.below(400) / 100.0);
+      repair();
+    }
+  };
+}
+
 constexpr auto disturbances = std::to_array<Disturbance>({
     {failOver, 4, "failover"},
+    {awayUntilFailOver, 3, "absence of {}"},
     {swapRoles, 1, "role"},
     {handOver, 2, "role"},
     {unknownRole, 1, "role"},

@@ -5,6 +5,7 @@
 #include "platform/framework/Cell.h"
 #include "platform/trace/Log.h"
 #include "platform/trace/Trace.h"
+#include "sso/StageSm.h"
 #include "support/Plugins.h"
 
 namespace Faults {
@@ -56,6 +57,7 @@ World::World(Testing::Sandbox& home, U64 seed, Tally& sights, bool aloud)
   watch(rig.redundancy->protocolChanged(), [this] { expectNoMoveDuringDma(); });
   watch(rig.powerFuse->powerCycleRequestedChanged(), [this](const Nubo::String& slot) {
     if (slot.starts_with("Card")) ++tally[Sight::powerCycleRequested];
+    expectNoSwitchoverUnderWay(slot);
   });
   // The operator's requests for a power cycle are not to be mistaken for the agent's.
   rig.database->createEntity<Power::SoftwareFuse>("power/fuse/config/operator");
@@ -148,6 +150,22 @@ void World::expectNoMoveDuringDma() {
     }
   }
   standbyAllAlong_ = isSwitchoverStandby(rig);
+}
+
+// A card that its switchover carries over keeps its devices at work all the while. No power cycle
+// may come from the moment the switchover starts, unless it fails. The switchover is the one in
+// the switch's stage, which a new driver replaces before it reads the mark.
+void World::expectNoSwitchoverUnderWay(const Nubo::String& slot) {
+  using enum Tarnwell::SSO::SwitchoverSmBase::State;
+  for (const Card& card : cards) {
+    const auto switchSm = card.sw.sm();
+    const auto stage =
+        switchSm ? Nubo::as<Tarnwell::SSO::StageSm>(switchSm->stageSm("switchover")) : nullptr;
+    const auto machine = stage ? stage->switchoverSm() : nullptr;
+    if (card.sw.config->slotName() != slot || !machine) continue;
+    EXPECT_TRUE(machine->state() == Ready || machine->state() == Failed)
+        << card.sw.name << " was power-cycled in its switchover, which is " << machine->state();
+  }
 }
 
 void World::tell(const Nubo::String& line) {

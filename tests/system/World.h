@@ -47,6 +47,7 @@ class World {
   void relaunchIfEnded();
   void countSwitchovers();
   void expectNoMoveDuringDma();
+  void expectNoSwitchoverUnderWay(const Nubo::String& slot);
 
   bool aloud_;
   std::vector<Nubo::String> story_;
