@@ -60,11 +60,14 @@ void EventSummaryMonSm::startFinish() {
   if (state() != EventSummaryQueryWait) stateIs(EventSummaryFinished);
 }
 
+// With its error status, or with a result: a failure, or an output that makes no sense, is an
+// answer too.
 bool EventSummaryMonSm::answered() const {
-  using enum Microsemi::MRPC::Status;
+  namespace MRPC = Microsemi::MRPC;
   if (!requester_.req()) return false;
-  const auto status = requester_.completion().status();
-  return status == MRPC_STAT_DONE || status == MRPC_STAT_ERROR;
+  const auto& completion = requester_.completion();
+  return completion.status() == MRPC::Status::MRPC_STAT_ERROR ||
+         (completion.isFinished() && completion.result() != MRPC::Completion::noResult);
 }
 
 void EventSummaryMonSm::requestQuery() {

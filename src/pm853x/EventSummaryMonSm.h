@@ -24,7 +24,8 @@ class EventSummaryMonSm : public Nubo::Node {
 
   NUBO_HANDLED_ATTRIBUTE(State, state, handleState, State::EventSummaryInitializing);
 
-  /// Ends in EventSummaryFinished after one last query; at once, if the monitor has failed.
+  /// Ends in EventSummaryFinished once one last query has succeeded; at once, if the monitor has
+  /// failed.
   void startFinish();
 
   /// Whether the switch answered the last query, if only with an error.

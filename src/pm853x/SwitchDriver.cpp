@@ -119,9 +119,12 @@ void SwitchDriver::initMsSwStatus() {
 }
 
 // The mark of a switchover that nobody is carrying out: the card is in no known state. While this
-// agent's own switchover runs, the mark is its own.
+// agent's own switchover runs, the mark is its own, and the question waits for the switchover's
+// end.
 void SwitchDriver::maybeSwitchoverPending(bool answered) {
-  if (agent().isCellAgent() || agent().entityManager()->switchoverInProgress() || switchingOver()) {
+  if (agent().isCellAgent() || agent().entityManager()->switchoverInProgress()) return;
+  if (switchingOver()) {
+    markCheckOwed_ = true;
     return;
   }
   // On an active slice, the ports may be waiting for the same answer.
@@ -146,8 +149,9 @@ SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
   const bool unread = value == unreadable && !answered;
   if (unread && !markUnread_) {
     TRACE(0, "{} reads all ones for its switchover mark: it is read again {}", name(),
-          evtMonSm_ ? "when the switch next answers its event monitor, or the stages end"
-                    : "when the stages' flag or the role next changes");
+          evtMonSm_
+              ? "as the event monitor's queries end, until the switch answers one"
+              : "when the stages' flag drops or the slice leaves the switchover standby's role");
   }
   markUnread_ = unread;
   TRACE(7, "pending {} scratch {:#x}", value == switchoverPendingMark, value);
@@ -231,6 +235,7 @@ void SwitchDriver::maybeInitStageSm() {
     if (switchoverSm_) {
       switchoverSmIs(nullptr);
       switchSm()->stageSmDel(switchoverStageClass);
+      settleOwedMark();
     }
   } else if (!switchoverSm_ && peerPciDeviceStatusDir()) {
     const auto stage =
@@ -242,6 +247,8 @@ void SwitchDriver::maybeInitStageSm() {
 }
 
 void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder) {
+  // One that is dropped while it runs has ended too, and has left its mark.
+  if (switchingOver()) markCheckOwed_ = true;
   switchoverStateChanged_.reset();
   switchoverSm_ = holder;
   if (!holder) return;
@@ -250,10 +257,18 @@ void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder
   maybeInitPortBindSms();
 }
 
-// A switchover reads the mark before it writes its own, and so settles a read that was owed.
+// A switchover reads the mark before it writes its own. A read that was owed as it started, or
+// asked for while it ran, waits for its end, and then finds the mark that it has left.
 void SwitchDriver::handleSwitchoverState() {
-  if (switchoverSm_->state() != SSO::SwitchoverSmBase::State::Ready) markUnread_ = false;
+  using enum SSO::SwitchoverSmBase::State;
+  const auto state = switchoverSm_->state();
+  if (state != Ready && std::exchange(markUnread_, false)) markCheckOwed_ = true;
   maybeInitPortBindSms();
+  if (state == Finished || state == Failed) settleOwedMark();
+}
+
+void SwitchDriver::settleOwedMark() {
+  if (std::exchange(markCheckOwed_, false)) maybeSwitchoverPending(false);
 }
 
 void SwitchDriver::maybeInitPortBindSms() {

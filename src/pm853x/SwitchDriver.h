@@ -76,6 +76,7 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void handleSwitchoverState();
   /// From the moment this agent's switchover leaves Ready until it ends.
   bool switchingOver() const;
+  void settleOwedMark();
   bool isActiveSlice() const;
 
   void initMsSwStatus();
@@ -103,6 +104,8 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   // again at the event monitor's next query, or at the next change of the stages' flag or the role,
   // and decides then what it would have decided before.
   bool markUnread_ = false;
+  // The mark was to be looked at while this agent's own switchover ran: it is, once that has ended.
+  bool markCheckOwed_ = false;
 
   Nubo::Subscription switchoverStateChanged_;
   Nubo::Subscription modeChanged_;

@@ -312,7 +312,11 @@ TEST(Roles, AMarkThatTrulyReadsAllOnesIsReadAgainOnlyUntilTheSwitchHasAnswered) 
     const char* what;
     std::optional<Behaviour> behaviour;
   } firmwares[] = {
-      {"answers", {}}, {"errs", Behaviour::error()}, {"refuses", Behaviour::refusing(1)}};
+      {"answers", {}},
+      {"errs", Behaviour::error()},
+      {"refuses", Behaviour::refusing(1)},
+      {"garbles", Behaviour::wrong(7)},
+  };
   for (const auto& role : roles) {
     for (const auto& firmware : firmwares) {
       SCOPED_TRACE(fmt::format("{}, the firmware {}", role.what, firmware.what));

@@ -229,14 +229,11 @@ TEST(Switchover, AStandbyThatTurnsActiveWithoutStagesBindsItsPortsOrHasThemPower
 }
 
 // A standby that has held another role keeps the event monitor of that role. Whatever looks at the
-// mark while the switchover runs, the mark is the switchover's own and no card is power-cycled; the
-// mark of an earlier one is still found.
+// mark while the switchover runs, the mark is the switchover's own; what it leaves is looked at
+// once the switchover has ended, and so is the mark of an earlier one.
 TEST(Switchover, TakesNoMarkOfItsOwnForThatOfAnEarlierOne) {
   using Redundancy::RedundancyMode;
   using Redundancy::RedundancyProtocol;
-  enum class Then : U8 { monitorQueries, stagesFlagDrops, earlierMarkFound };
-  constexpr std::array thenNames{"the monitor queries", "the stages' flag drops",
-                                 "an earlier mark is found"};
   const struct {
     const char* what;
     void (*leave)(AgentRig&);
@@ -248,9 +245,26 @@ TEST(Switchover, TakesNoMarkOfItsOwnForThatOfAnEarlierOne) {
        [](AgentRig& r) { r.redundancy->protocolIs(RedundancyProtocol::none); },
        [](AgentRig& r) { r.redundancy->protocolIs(RedundancyProtocol::sso); }},
   };
+  const auto flagChanges = [](Standby& s) {
+    s.rig.database->switchoverInProgressIs(true);
+    s.rig.database->switchoverInProgressIs(false);
+  };
+  const struct {
+    const char* what;
+    bool earlierMark;
+    void (*midway)(Standby&);  // As the switchover waits for an endpoint.
+    bool endpointComes;
+  } cases[] = {
+      {"the monitor's queries end", false, [](Standby&) {}, true},
+      {"the stages' flag changes", false, flagChanges, true},
+      {"the stages' flag changes, and the endpoint never comes", false, flagChanges, false},
+      {"the protocol goes off", false,
+       [](Standby& s) { s.rig.redundancy->protocolIs(RedundancyProtocol::none); }, true},
+      {"an earlier mark is found", true, nullptr, true},
+  };
   for (const auto& role : roles) {
-    for (const auto then : {Then::monitorQueries, Then::stagesFlagDrops, Then::earlierMarkFound}) {
-      SCOPED_TRACE(fmt::format("{}, then {}", role.what, thenNames.at(static_cast<U8>(then))));
+    for (const auto& test : cases) {
+      SCOPED_TRACE(fmt::format("{}, then {}", role.what, test.what));
       Standby s;
       s.launch();
       s.loop.runFor(1.0);
@@ -266,33 +280,32 @@ TEST(Switchover, TakesNoMarkOfItsOwnForThatOfAnEarlierOne) {
       ASSERT_TRUE(s.loop.runUntil([&] { return s.stage() != nullptr; }, 1.0));  // The peer's mount.
       ASSERT_TRUE(Nubo::as<Tarnwell::PM853x::SwitchDriver>(s.sw.sm()->switchDriver())->evtMonSm());
 
-      // Otherwise the peer fails before the switch has answered a query of the monitor.
-      if (then == Then::stagesFlagDrops) s.loop.runFor(2.0);
-      if (then == Then::earlierMarkFound) s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
       const auto machine = s.stage()->switchoverSm();
       ASSERT_TRUE(machine);
+      if (test.earlierMark) s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
       s.rig.chassis.withheldIs("sw0.c", true);
       s.peerFails();
-      if (then == Then::earlierMarkFound) {
+      if (test.earlierMark) {
         EXPECT_EQ(machine->state(), Failed);
-        s.startStages();
-        s.runToTheEnd();
         EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
         EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 1U);
         continue;
       }
 
-      if (then == Then::stagesFlagDrops) s.rig.database->switchoverInProgressIs(true);
       ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == WaitForEndpoints; }, 10.0));
-      if (then == Then::stagesFlagDrops) s.rig.database->switchoverInProgressIs(false);
+      test.midway(s);
+      const bool dropped = !machine->hasNotificationActive();
       s.loop.runFor(5.0);  // Some queries of the monitor end meanwhile.
-      s.rig.chassis.withheldIs("sw0.c", false);
-      s.loop.runFor(1.0);
+      EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(dropped ? 1 : 0));
+      if (test.endpointComes) s.rig.chassis.withheldIs("sw0.c", false);
+      s.loop.runFor(30.0);
 
-      EXPECT_EQ(machine->state(), Finished);
-      EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
-      EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
-      EXPECT_FALSE(s.isMarked());
+      const bool finished = test.endpointComes && !dropped;
+      EXPECT_EQ(machine->state() == Finished, finished);
+      EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(finished ? 0 : 1));
+      EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), finished ? 0U : 1U);
+      EXPECT_EQ(s.isMarked(), !finished);
+      if (!finished) continue;
       for (const char* bridge : {"dsp0", "dsp1", "dsp2"}) {
         EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
       }
