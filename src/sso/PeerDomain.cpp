@@ -22,6 +22,7 @@ Nubo::Ptr<PeerDomain> peerDomainFactory(const Nubo::Ptr<Microsemi::MEP>& mep,
 
 Nubo::Ptr<Pci::Hdr::Type1> PeerDomain::brCsr(const Nubo::String& bridgeName) const {
   const auto bridge = hwSwConfig_->bridge(bridgeName);
+  // Without the peer's partition there is no table to look in: instance 0 is somebody else's port.
   if (!partCfg_ || !bridge || !bridge->ham()) return nullptr;
   const U8 deviceNumber = bridge->ham()->address().device;
   if (!U5::accepts(deviceNumber)) return nullptr;
