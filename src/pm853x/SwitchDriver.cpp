@@ -119,12 +119,9 @@ void SwitchDriver::initMsSwStatus() {
 }
 
 // The mark of a switchover that nobody is carrying out: the card is in no known state. While this
-// agent's own switchover runs, the mark is its own, and the question waits for the switchover's
-// end.
+// agent's own switchover runs, the mark is its own; it is looked at again as the switchover ends.
 void SwitchDriver::maybeSwitchoverPending(bool answered) {
-  if (agent().isCellAgent() || agent().entityManager()->switchoverInProgress()) return;
-  if (switchingOver()) {
-    markCheckOwed_ = true;
+  if (agent().isCellAgent() || agent().entityManager()->switchoverInProgress() || switchingOver()) {
     return;
   }
   // On an active slice, the ports may be waiting for the same answer.
@@ -149,9 +146,11 @@ SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
   const bool unread = value == unreadable && !answered;
   if (unread && !markUnread_) {
     TRACE(0, "{} reads all ones for its switchover mark: it is read again {}", name(),
-          evtMonSm_
-              ? "as the event monitor's queries end, until the switch answers one"
-              : "when the stages' flag drops or the slice leaves the switchover standby's role");
+          !evtMonSm_ ? "when the stages' flag drops, the slice leaves the switchover standby's "
+                       "role, or its own switchover ends"
+          : isActiveSlice() ? "as the event monitor's queries end, until the switch answers one"
+                            : "as the event monitor's queries end, but not while the stages or "
+                              "its own switchover run, until the switch answers one");
   }
   markUnread_ = unread;
   TRACE(7, "pending {} scratch {:#x}", value == switchoverPendingMark, value);
@@ -233,9 +232,12 @@ void SwitchDriver::maybeInitEvtMonSm() {
 void SwitchDriver::maybeInitStageSm() {
   if (!isSsoStandbySlice()) {
     if (switchoverSm_) {
+      // One that is dropped while it runs has ended too, with its mark set. An active slice looks
+      // at the mark as it takes the ports over.
+      const bool brokenOff = switchingOver();
       switchoverSmIs(nullptr);
       switchSm()->stageSmDel(switchoverStageClass);
-      settleOwedMark();
+      if (brokenOff && !isActiveSlice()) maybeSwitchoverPending(false);
     }
   } else if (!switchoverSm_ && peerPciDeviceStatusDir()) {
     const auto stage =
@@ -247,8 +249,6 @@ void SwitchDriver::maybeInitStageSm() {
 }
 
 void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder) {
-  // One that is dropped while it runs has ended too, and has left its mark.
-  if (switchingOver()) markCheckOwed_ = true;
   switchoverStateChanged_.reset();
   switchoverSm_ = holder;
   if (!holder) return;
@@ -257,18 +257,13 @@ void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder
   maybeInitPortBindSms();
 }
 
-// A switchover reads the mark before it writes its own. A read that was owed as it started, or
-// asked for while it ran, waits for its end, and then finds the mark that it has left.
+// The mark that a switchover leaves is looked at as any other: clear once it has finished, set when
+// it has failed. This also settles a read that was owed as it started, or asked for while it ran.
 void SwitchDriver::handleSwitchoverState() {
   using enum SSO::SwitchoverSmBase::State;
   const auto state = switchoverSm_->state();
-  if (state != Ready && std::exchange(markUnread_, false)) markCheckOwed_ = true;
   maybeInitPortBindSms();
-  if (state == Finished || state == Failed) settleOwedMark();
-}
-
-void SwitchDriver::settleOwedMark() {
-  if (std::exchange(markCheckOwed_, false)) maybeSwitchoverPending(false);
+  if (state == Finished || state == Failed) maybeSwitchoverPending(false);
 }
 
 void SwitchDriver::maybeInitPortBindSms() {

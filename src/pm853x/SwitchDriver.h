@@ -76,7 +76,6 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   void handleSwitchoverState();
   /// From the moment this agent's switchover leaves Ready until it ends.
   bool switchingOver() const;
-  void settleOwedMark();
   bool isActiveSlice() const;
 
   void initMsSwStatus();
@@ -101,11 +100,9 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   Nubo::Child<EventSummaryMonSm> evtMonSm_{this};
   Nubo::Ptr<SSO::SwitchoverSmBase> switchoverSm_;
   // The mark read all ones, which is no answer until the switch has answered a command. It is read
-  // again at the event monitor's next query, or at the next change of the stages' flag or the role,
-  // and decides then what it would have decided before.
+  // again at the event monitor's next query, at the next change of the stages' flag or the role, or
+  // as this agent's switchover ends, and decides then what it would have decided before.
   bool markUnread_ = false;
-  // The mark was to be looked at while this agent's own switchover ran: it is, once that has ended.
-  bool markCheckOwed_ = false;
 
   Nubo::Subscription switchoverStateChanged_;
   Nubo::Subscription modeChanged_;

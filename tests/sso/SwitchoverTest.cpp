@@ -263,51 +263,58 @@ TEST(Switchover, TakesNoMarkOfItsOwnForThatOfAnEarlierOne) {
       {"an earlier mark is found", true, nullptr, true},
   };
   for (const auto& role : roles) {
-    for (const auto& test : cases) {
-      SCOPED_TRACE(fmt::format("{}, then {}", role.what, test.what));
-      Standby s;
-      s.launch();
-      s.loop.runFor(1.0);
-      // Away while the slice is active, so that the peer's ports stay the peer's, and at a change
-      // of the stages' flag: the mark reads all ones from then on.
-      s.chip.absent = true;
-      role.leave(s.rig);
-      s.rig.database->switchoverInProgressIs(true);
-      s.rig.database->switchoverInProgressIs(false);
-      s.loop.runFor(3.0);
-      s.chip.absent = false;
-      role.comeBack(s.rig);
-      ASSERT_TRUE(s.loop.runUntil([&] { return s.stage() != nullptr; }, 1.0));  // The peer's mount.
-      ASSERT_TRUE(Nubo::as<Tarnwell::PM853x::SwitchDriver>(s.sw.sm()->switchDriver())->evtMonSm());
+    for (const bool settledFirst : {false, true}) {
+      for (const auto& test : cases) {
+        SCOPED_TRACE(fmt::format("{}, {}, then {}", role.what,
+                                 settledFirst ? "the mark read since" : "the mark unknown",
+                                 test.what));
+        Standby s;
+        s.launch();
+        s.loop.runFor(1.0);
+        // Away while the slice is active, so that the peer's ports stay the peer's, and at a change
+        // of the stages' flag: the mark reads all ones from then on.
+        s.chip.absent = true;
+        role.leave(s.rig);
+        s.rig.database->switchoverInProgressIs(true);
+        s.rig.database->switchoverInProgressIs(false);
+        s.loop.runFor(3.0);
+        s.chip.absent = false;
+        role.comeBack(s.rig);
+        ASSERT_TRUE(
+            s.loop.runUntil([&] { return s.stage() != nullptr; }, 1.0));  // The peer's mount.
+        ASSERT_TRUE(
+            Nubo::as<Tarnwell::PM853x::SwitchDriver>(s.sw.sm()->switchDriver())->evtMonSm());
 
-      const auto machine = s.stage()->switchoverSm();
-      ASSERT_TRUE(machine);
-      if (test.earlierMark) s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
-      s.rig.chassis.withheldIs("sw0.c", true);
-      s.peerFails();
-      if (test.earlierMark) {
-        EXPECT_EQ(machine->state(), Failed);
-        EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
-        EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 1U);
-        continue;
-      }
+        if (settledFirst) s.loop.runFor(2.0);  // The monitor's queries are answered.
+        const auto machine = s.stage()->switchoverSm();
+        ASSERT_TRUE(machine);
+        if (test.earlierMark) s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
+        s.rig.chassis.withheldIs("sw0.c", true);
+        s.peerFails();
+        if (test.earlierMark) {
+          EXPECT_EQ(machine->state(), Failed);
+          EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
+          EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 1U);
+          continue;
+        }
 
-      ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == WaitForEndpoints; }, 10.0));
-      test.midway(s);
-      const bool dropped = !machine->hasNotificationActive();
-      s.loop.runFor(5.0);  // Some queries of the monitor end meanwhile.
-      EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(dropped ? 1 : 0));
-      if (test.endpointComes) s.rig.chassis.withheldIs("sw0.c", false);
-      s.loop.runFor(30.0);
+        ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == WaitForEndpoints; }, 10.0));
+        test.midway(s);
+        const bool dropped = !machine->hasNotificationActive();
+        s.loop.runFor(5.0);  // Some queries of the monitor end meanwhile.
+        EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(dropped ? 1 : 0));
+        if (test.endpointComes) s.rig.chassis.withheldIs("sw0.c", false);
+        s.loop.runFor(30.0);
 
-      const bool finished = test.endpointComes && !dropped;
-      EXPECT_EQ(machine->state() == Finished, finished);
-      EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(finished ? 0 : 1));
-      EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), finished ? 0U : 1U);
-      EXPECT_EQ(s.isMarked(), !finished);
-      if (!finished) continue;
-      for (const char* bridge : {"dsp0", "dsp1", "dsp2"}) {
-        EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
+        const bool finished = test.endpointComes && !dropped;
+        EXPECT_EQ(machine->state() == Finished, finished);
+        EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(finished ? 0 : 1));
+        EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), finished ? 0U : 1U);
+        EXPECT_EQ(s.isMarked(), !finished);
+        if (!finished) continue;
+        for (const char* bridge : {"dsp0", "dsp1", "dsp2"}) {
+          EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
+        }
       }
     }
   }
