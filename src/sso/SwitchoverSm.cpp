@@ -120,6 +120,12 @@ void SwitchoverSm::startSwitchover() {
   // An earlier switchover broke off, and nobody knows what it did to the devices.
   if (switchoverPending()) return stateIs(State::Failed);
   switchoverPendingIs(true);
+  // A switch that does not answer has not kept the mark, and without it nobody would know to
+  // power-cycle the card should the switchover fail once it has stopped the DMA.
+  if (switchSm_->switchDriver() && !switchoverPending()) {
+    TRACE(0, "{} did not keep the mark of the switchover, which therefore does not start", name());
+    return stateIs(State::Failed);
+  }
   Oxel::log(switchoverStarted, name());
 
   stateIs(State::Started);  // The switch driver now makes the port-binding machines.

@@ -264,5 +264,24 @@ TEST(FailedStep, WhatTheSwitchoverFindsAtItsStart) {
   }
 }
 
+// Were it to stop the DMA without its mark in the switch, nothing would have the card power-cycled
+// should it then fail.
+TEST(FailedStep, ASwitchoverThatCannotMarkTheSwitchTouchesNothing) {
+  Standby s;
+  s.rig.chassis.withheldIs("sw0.c", true);
+  s.launch();
+  s.chip.absent = true;
+  s.peerFails();
+  s.chip.absent = false;
+  s.loop.runFor(40.0);
+  EXPECT_EQ(s.states.back(), Failed);
+  EXPECT_THAT(s.states, Not(Contains(WaitForPortMigration)));
+  for (const auto& [name, device] : s.chip.devices()) {
+    EXPECT_TRUE(device.dmaRunning && !device.quiesced) << name;
+  }
+  EXPECT_FALSE(s.isMarked());
+  EXPECT_THAT(s.rig.chassis.powerCycleRequests(), testing::IsEmpty());
+}
+
 }  // namespace
 }  // namespace Testing
