@@ -120,12 +120,6 @@ void SwitchoverSm::startSwitchover() {
   // An earlier switchover broke off, and nobody knows what it did to the devices.
   if (switchoverPending()) return stateIs(State::Failed);
   switchoverPendingIs(true);
-  // A switch that does not answer has not kept the mark, and without it nobody would know to
-  // power-cycle the card should the switchover fail once it has stopped the DMA.
-  if (switchSm_->switchDriver() && !switchoverPending()) {
-    TRACE(0, "{} did not keep the mark of the switchover, which therefore does not start", name());
-    return stateIs(State::Failed);
-  }
   Oxel::log(switchoverStarted, name());
 
   stateIs(State::Started);  // The switch driver now makes the port-binding machines.
@@ -153,6 +147,7 @@ void SwitchoverSm::maybeDmaAbort() {
   TRACE(7, "{} state {}", name(), state());
   if (countPorts(portStateSm_, PortState::PortFailed) != 0) return stateIs(State::Failed);
   if (countPorts(portStateSm_, PortState::PortReady) != portStateSm_.size()) return;
+  if (!markKept()) return fail();
 
   const bool ok = stopDevices();
   pdm_->release();
@@ -161,6 +156,17 @@ void SwitchoverSm::maybeDmaAbort() {
 
   timer_.armIn(endpointTimeout);
   stateIs(State::WaitForPortMigration);  // The port-binding machines now move the ports.
+}
+
+// Without the mark in the switch, nobody would know to power-cycle the card should the switchover
+// fail once it has stopped the DMA. A switch that did not answer as the switchover began has lost
+// the mark's write.
+bool SwitchoverSm::markKept() {
+  if (!switchSm_->switchDriver() || switchoverPending()) return true;
+  switchoverPendingIs(true);
+  if (switchoverPending()) return true;
+  TRACE(0, "{} does not keep the mark of the switchover, which therefore stops no device", name());
+  return false;
 }
 
 bool SwitchoverSm::stopDevices() {

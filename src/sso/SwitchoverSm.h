@@ -53,6 +53,7 @@ class SwitchoverSm : public SwitchoverSmBase {
   void watchPort(const Nubo::String& ntdName);
   void handlePortState();
   void maybeDmaAbort();
+  bool markKept();
   bool stopDevices();
   void dumpHotswapRegisters() const;
   bool runPlugins(MicrosemiPlugins::Action action, PciAccess::Type type);

@@ -265,22 +265,26 @@ TEST(FailedStep, WhatTheSwitchoverFindsAtItsStart) {
 }
 
 // Were it to stop the DMA without its mark in the switch, nothing would have the card power-cycled
-// should it then fail.
-TEST(FailedStep, ASwitchoverThatCannotMarkTheSwitchTouchesNothing) {
-  Standby s;
-  s.rig.chassis.withheldIs("sw0.c", true);
-  s.launch();
-  s.chip.absent = true;
-  s.peerFails();
-  s.chip.absent = false;
-  s.loop.runFor(40.0);
-  EXPECT_EQ(s.states.back(), Failed);
-  EXPECT_THAT(s.states, Not(Contains(WaitForPortMigration)));
-  for (const auto& [name, device] : s.chip.devices()) {
-    EXPECT_TRUE(device.dmaRunning && !device.quiesced) << name;
+// should it then fail. A switch that misses the mark's first write gets a second.
+TEST(FailedStep, NoDeviceIsStoppedUnlessTheSwitchHoldsTheMark) {
+  for (const bool missesEveryWrite : {false, true}) {
+    SCOPED_TRACE(missesEveryWrite ? "misses every write" : "misses the first write");
+    Standby s;
+    s.rig.chassis.withheldIs("sw0.c", missesEveryWrite);  // So that it would fail later.
+    s.launch();
+    s.chip.deafRegisters = {Sim::Gas::scratchPad(0)};
+    s.peerFails();
+    ASSERT_EQ(s.states.back(), WaitForPortStatus);
+    if (!missesEveryWrite) s.chip.deafRegisters.clear();
+    s.loop.runFor(40.0);
+
+    EXPECT_EQ(s.states.back(), missesEveryWrite ? Failed : Finished);
+    EXPECT_EQ(s.isMarked(), false);
+    EXPECT_THAT(s.rig.chassis.powerCycleRequests(), testing::IsEmpty());
+    for (const auto& [name, device] : s.chip.devices()) {
+      EXPECT_TRUE(device.dmaRunning && !device.quiesced) << name;
+    }
   }
-  EXPECT_FALSE(s.isMarked());
-  EXPECT_THAT(s.rig.chassis.powerCycleRequests(), testing::IsEmpty());
 }
 
 }  // namespace
