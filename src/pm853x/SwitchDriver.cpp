@@ -251,6 +251,7 @@ void SwitchDriver::maybeInitStageSm() {
 void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder) {
   switchoverStateChanged_.reset();
   switchoverSm_ = holder;
+  switchoverEndSeen_ = false;
   if (!holder) return;
   switchoverStateChanged_ =
       holder->stateChanged().subscriberAdd(this, &SwitchDriver::handleSwitchoverState);
@@ -259,11 +260,14 @@ void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder
 
 // The mark that a switchover leaves is looked at as any other: clear once it has finished, set when
 // it has failed. This also settles a read that was owed as it started, or asked for while it ran.
+// A change made inside another is heard twice, both times in the final state.
 void SwitchDriver::handleSwitchoverState() {
   using enum SSO::SwitchoverSmBase::State;
   const auto state = switchoverSm_->state();
   maybeInitPortBindSms();
-  if (state == Finished || state == Failed) maybeSwitchoverPending(false);
+  if ((state == Finished || state == Failed) && !std::exchange(switchoverEndSeen_, true)) {
+    maybeSwitchoverPending(false);
+  }
 }
 
 void SwitchDriver::maybeInitPortBindSms() {

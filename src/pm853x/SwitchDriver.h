@@ -99,6 +99,7 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   Nubo::Child<GPIO::GpioDirSm> gpioDirSm_{this};
   Nubo::Child<EventSummaryMonSm> evtMonSm_{this};
   Nubo::Ptr<SSO::SwitchoverSmBase> switchoverSm_;
+  bool switchoverEndSeen_ = false;
   // The mark read all ones, which is no answer until the switch has answered a command. It is read
   // again at the event monitor's next query, at the next change of the stages' flag or the role, or
   // as this agent's switchover ends, and decides then what it would have decided before.

@@ -218,6 +218,23 @@ TEST(FailedStep, EachCallOfAPluginThatRaises) {
   }
 }
 
+// Its end is heard twice, inside the change to WaitForEndpoints and after it. Without a card entry
+// nothing else keeps a second request from the same mark.
+TEST(FailedStep, AReleaseThatFailsAtOnceHasTheCardPowerCycledOnce) {
+  Standby s;
+  Probe::ssoHook = [](auto& context) {
+    context.factoryIs(Inventory::NonTransparentDeviceType::generic,
+                      Nubo::make<RaisingFactory>("release"));
+  };
+  s.launch();
+  s.rig.database->getEntity<Hardware::Card::Status>("hardware/card/status")->cardStatusDel("Card0");
+  s.peerFails();
+  s.loop.runFor(10.0);
+  EXPECT_EQ(s.states.back(), Failed);
+  EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 1U);
+  EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(1));
+}
+
 TEST(FailedStep, EachEndpointThatNeverReturns) {
   for (const char* device : {"sw0.a", "sw0.b", "sw0.c"}) {
     SCOPED_TRACE(device);
