@@ -155,7 +155,15 @@ SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
   markUnread_ = unread;
   TRACE(7, "pending {} scratch {:#x}", value == switchoverPendingMark, value);
   if (unread) return Mark::unread;
-  return value == switchoverPendingMark ? Mark::set : Mark::clear;
+  if (value != switchoverPendingMark) {
+    markOwn_ = false;
+    return Mark::clear;
+  }
+  if (!markOwn_) return Mark::set;
+  TRACE(0, "{} still holds the mark of its switchover, which has finished: the mark is cleared",
+        name());
+  switchoverPendingIs(false);
+  return Mark::clear;
 }
 
 bool SwitchDriver::switchingOver() const {
@@ -264,10 +272,14 @@ void SwitchDriver::switchoverSmIs(const Nubo::Ptr<SSO::SwitchoverSmBase>& holder
 void SwitchDriver::handleSwitchoverState() {
   using enum SSO::SwitchoverSmBase::State;
   const auto state = switchoverSm_->state();
+  const bool markLeft = switchoverSm_->markLeft();
   maybeInitPortBindSms();
-  if ((state == Finished || state == Failed) && !std::exchange(switchoverEndSeen_, true)) {
-    maybeSwitchoverPending(false);
-  }
+  if (state == Ready || switchoverEndSeen_) return;
+  // From its start the mark is this switchover's, whatever an earlier one left.
+  markOwn_ = state == Finished && markLeft;
+  if (state != Finished && state != Failed) return;
+  switchoverEndSeen_ = true;
+  maybeSwitchoverPending(false);
 }
 
 void SwitchDriver::maybeInitPortBindSms() {

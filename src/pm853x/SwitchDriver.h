@@ -104,6 +104,10 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   // again at the event monitor's next query, at the next change of the stages' flag or the role, or
   // as this agent's switchover ends, and decides then what it would have decided before.
   bool markUnread_ = false;
+  // This driver's last switchover finished, but the switch may not have taken the clear of its
+  // mark. A read that finds the mark set clears it; one that finds it clear, or another switchover
+  // of this driver, ends this.
+  bool markOwn_ = false;
 
   Nubo::Subscription switchoverStateChanged_;
   Nubo::Subscription modeChanged_;

@@ -16,8 +16,17 @@ class SwitchoverSmBase : public Nubo::Node {
   /// goes by the current state and not by the order of notifications.
   NUBO_HANDLED_ATTRIBUTE(State, state, handleState, State::Ready);
 
+  /// Finished, but the switch has not shown that it took the clear of the mark: it did not answer,
+  /// or lost the write. The mark that it may still hold is this switchover's own.
+  bool markLeft() const { return markLeft_; }
+
  protected:
   virtual void handleState() = 0;
+  /// Before the state becomes Finished.
+  void markLeftIs(bool left) { markLeft_ = left; }
+
+ private:
+  bool markLeft_ = false;
 };
 
 }  // namespace Tarnwell::SSO

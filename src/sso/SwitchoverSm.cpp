@@ -247,8 +247,22 @@ void SwitchoverSm::handlePciDeviceStatus() {
   if (!runPlugins(MicrosemiPlugins::Action::Release, PciAccess::Type::Transparent)) return fail();
 
   timer_.disarm();
-  switchoverPendingIs(false);
-  stateIs(State::Finished);
+  markLeftIs(!markCleared());
+  stateIs(State::Finished);  // The devices have moved, whatever the switch holds.
+}
+
+// A switch that is away reads all ones, which is no mark either: only the clear itself, read back,
+// shows that it held.
+bool SwitchoverSm::markCleared() {
+  const auto driver = switchSm_->switchDriver();
+  if (!driver) return true;
+  for (int write = 0; write < 2; ++write) {
+    driver->switchoverPendingIs(false);
+    if (driver->scratchPadReg(SwitchDriver::switchoverPendingReg) == 0) return true;
+  }
+  TRACE(0, "{} has not taken the clear of the switchover's mark, which its driver clears later",
+        name());
+  return false;
 }
 
 bool SwitchoverSm::isEnumerated(const NtdPtr& ntd) const {

@@ -54,6 +54,7 @@ class SwitchoverSm : public SwitchoverSmBase {
   void handlePortState();
   void maybeDmaAbort();
   bool markKept();
+  bool markCleared();
   bool stopDevices();
   void dumpHotswapRegisters() const;
   bool runPlugins(MicrosemiPlugins::Action action, PciAccess::Type type);
