@@ -157,6 +157,10 @@ void Switch::put(U32 offset, unsigned width, U64 value) {
 void Switch::store(U32 offset, unsigned width, U64 value) {
   agenda_.catchUp();
   if (deafRegisters.contains(offset)) return;
+  if (const auto lost = lostWrites.find(offset); lost != lostWrites.end() && lost->second != 0) {
+    --lost->second;
+    return;
+  }
   if (offset < Mailbox::size) return mailbox_.store(offset, width, value);
   if (offset >= Gas::header(0)) return storeInHeader(offset, width, value);
   if (offset == Gas::eventControl && width == 8) return storeEventControl(value);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <concepts>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -80,6 +81,8 @@ class Switch {
   bool clearsEvents = true;
   /// The offsets in the global address space at which the host's writes are lost.
   std::set<U32> deafRegisters;
+  /// How many of the host's next writes at each offset in the global address space are lost.
+  std::map<U32, unsigned> lostWrites;
 
   /// The global address space, without the effects of the host's accesses.
   template <std::unsigned_integral T>

@@ -58,10 +58,20 @@ void changeTheStagesFlag(Standby& s) {
 // finished all the same, and the devices have moved. The mark that the switch still holds is the
 // switchover's own, which its driver clears once it can.
 TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
+  // Until when the switch still holds the mark.
+  enum class Left : U8 { never, untilAnsweredRead, untilNextLook };
   const struct {
     const char* what;
-    bool away;  // Or else, deaf to writes of its scratch pad.
-  } mishaps[] = {{"away", true}, {"loses the clear", false}};
+    void (*happen)(Sim::Switch&);
+    Left left;
+  } mishaps[] = {
+      {"is away", [](Sim::Switch& chip) { chip.absent = true; }, Left::untilAnsweredRead},
+      {"loses every write",
+       [](Sim::Switch& chip) { chip.deafRegisters = {Sim::Gas::scratchPad(0)}; },
+       Left::untilNextLook},
+      {"loses the first clear",
+       [](Sim::Switch& chip) { chip.lostWrites[Sim::Gas::scratchPad(0)] = 1; }, Left::never},
+  };
   const struct {
     const char* what;
     void (*before)(Standby&);
@@ -83,10 +93,7 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
                                  stages ? "with the stages" : "on the hardware's event"));
         Standby s;
         Oxel::traceLevelsIs("Tarnwell/07");
-        atTheLastRelease([&s, away = mishap.away] {
-          if (away) s.chip.absent = true;
-          if (!away) s.chip.deafRegisters = {Sim::Gas::scratchPad(0)};
-        });
+        atTheLastRelease([&s, &mishap] { mishap.happen(s.chip); });
         s.launch();
         role.before(s);
         s.loop.runFor(1.0);
@@ -101,18 +108,22 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
         if (stages) s.startStages();
         if (!stages) s.peerFails();
         ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == Finished; }, 10.0));
-        EXPECT_TRUE(s.isMarked() || mishap.away);
+        EXPECT_EQ(s.tracesWith("has not taken the clear"), mishap.left == Left::never ? 0U : 1U);
         s.loop.runFor(5.0);
         s.chip.absent = false;
         s.chip.deafRegisters.clear();
         s.loop.runFor(30.0);
 
-        // Only an answered read can clear it: the monitor's, where the slice has one. A slice
-        // that turns active gets one. A write that the switch lost shows only at the next look.
-        const bool readSince = mishap.away && (role.hasMonitor || stages);
-        EXPECT_EQ(s.isMarked(), !readSince);
+        // Only an answered read clears it: the monitor's, where the slice has one, and a slice
+        // that turns active gets one. A lost write shows only at the next look.
+        const bool readSince = role.hasMonitor || stages;
+        EXPECT_EQ(s.isMarked(), mishap.left == Left::untilNextLook ||
+                                    (mishap.left == Left::untilAnsweredRead && !readSince));
         changeTheStagesFlag(s);
         EXPECT_FALSE(s.isMarked());
+        EXPECT_EQ(
+            s.tracesWith("sw0 still holds the mark of its switchover, which has finished") != 0,
+            mishap.left != Left::never);
 
         s.traces.clear();
         s.loop.runFor(60.0);
