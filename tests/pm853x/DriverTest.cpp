@@ -240,7 +240,13 @@ TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItA
       {"marked, as the stages end", 0xBAD1FACE, Then::answersAsTheStagesEnd, {"Card0"}},
       {"marked, while the stages run", 0xBAD1FACE, Then::answersWhileTheStagesRun, {"Card0"}},
       {"marked, on the standby", 0xBAD1FACE, Then::answersOnTheStandby, {"Card0"}},
+      {"unmarked, on the standby", 0, Then::answersOnTheStandby, {}},
       {"marked, with no fuse to stop a repeat", 0xBAD1FACE, Then::answers, {}, false},
+      {"marked, while the stages run, with no fuse to stop a repeat",
+       0xBAD1FACE,
+       Then::answersWhileTheStagesRun,
+       {},
+       false},
       {"marked, and no command answered",
        0xBAD1FACE,
        Then::answers,
@@ -342,6 +348,43 @@ TEST(Roles, AMarkThatTrulyReadsAllOnesIsReadAgainOnlyUntilTheSwitchHasAnswered) 
       EXPECT_THAT(card.rig.chassis.powerCycleRequests(), IsEmpty());
       EXPECT_EQ(card.logsWith("SWITCHOVER_FAILURE"), 0U);
     }
+  }
+}
+
+// An unanswered query tells nothing of the switch, so the mark stays unknown until one is answered.
+TEST(Roles, ASliceThatIsNotActiveLooksAtAnUnknownMarkOnceTheSwitchAnswersAQuery) {
+  const struct {
+    const char* what;
+    void (*become)(Card&);
+  } roles[] = {
+      {"the standby that was active",
+       [](Card& c) {
+         c.rig.redundancy->modeIs(RedundancyMode::active);
+         c.loop.runFor(2.0);
+         c.rig.redundancy->modeIs(RedundancyMode::standby);
+       }},
+      {"a standby without the switchover protocol",
+       [](Card& c) { c.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none); }},
+  };
+  for (const auto& role : roles) {
+    SCOPED_TRACE(role.what);
+    Card card(Role::StandbySlice);
+    card.rig.chassis.cyclesPower = false;
+    card.bringUp();
+    role.become(card);
+    card.loop.runFor(2.0);
+    ASSERT_TRUE(card.driver()->evtMonSm());
+
+    card.chip.poke<U32>(Gas::scratchPad(0), 0xBAD1FACE);
+    card.chip.absent = true;
+    card.rig.database->switchoverInProgressIs(true);
+    card.rig.database->switchoverInProgressIs(false);
+    card.loop.runFor(30.0);  // Queries time out meanwhile.
+    EXPECT_EQ(card.logsWith("SWITCHOVER_FAILURE"), 0U);
+    card.chip.absent = false;
+    card.loop.runFor(10.0);
+    EXPECT_EQ(card.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), 1U);
+    EXPECT_THAT(card.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
   }
 }
 

@@ -1,5 +1,7 @@
 // The mark that a switchover leaves in the switch as it ends.
 #include "Standby.h"
+#include "platform/framework/Cell.h"
+#include "platform/framework/VyxEmInfo.h"
 #include "platform/trace/Trace.h"
 #include "pm853x/EventSummaryMonSm.h"
 #include "pm853x/SwitchDriver.h"
@@ -20,22 +22,22 @@ class LastRelease : public SsoPlugin::DriverFactory {
 
  private:
   struct Driver : SsoPlugin::NtdDriver {
-    Driver(Nubo::Ptr<SsoPlugin::NtdDriver> inner, const LastRelease& factory)
-        : NtdDriver(inner->ntd()), inner_(std::move(inner)), factory_(factory) {}
+    Driver(Nubo::Ptr<SsoPlugin::NtdDriver> inner, std::function<void()> then)
+        : NtdDriver(inner->ntd()), inner_(std::move(inner)), then_(std::move(then)) {}
     bool acquire(const Nubo::Ptr<Fru::HamImpl>& registers) override {
       return inner_->acquire(registers);
     }
     bool release(const Nubo::Ptr<Fru::HamImpl>& registers) override {
       const bool ok = inner_->release(registers);
-      if (ntd()->name() == "c") factory_.then_();
+      if (ntd()->name() == "c") then_();
       return ok;
     }
     Nubo::Ptr<SsoPlugin::NtdDriver> inner_;
-    const LastRelease& factory_;
+    std::function<void()> then_;
   };
 
   Nubo::Ptr<SsoPlugin::NtdDriver> makeDriver(const SsoPlugin::NtdPtr& ntd) override {
-    return Nubo::make<Driver>(inner_->makeDriver(ntd), *this);
+    return Nubo::make<Driver>(inner_->makeDriver(ntd), then_);
   }
 
   Nubo::Ptr<SsoPlugin::DriverFactory> inner_;
@@ -52,6 +54,14 @@ void atTheLastRelease(std::function<void()> then) {
 void changeTheStagesFlag(Standby& s) {
   s.rig.database->switchoverInProgressIs(true);
   s.rig.database->switchoverInProgressIs(false);
+}
+
+/// The slice keeps the event monitor of its time without the protocol, and gets a new stage.
+void turnTheProtocolOffAndOn(Standby& s) {
+  s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+  s.loop.runFor(2.0);
+  s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::sso);
+  ASSERT_TRUE(s.loop.runUntil([&] { return s.stage() != nullptr; }, 1.0));  // The peer's mount.
 }
 
 // The switch is away as the switchover clears its mark, or loses the write: the switchover has
@@ -78,13 +88,7 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
     bool hasMonitor;
   } roles[] = {
       {"a standby all along", [](Standby&) {}, false},
-      {"a standby that had the protocol off",
-       [](Standby& s) {
-         s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
-         s.loop.runFor(2.0);
-         s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::sso);
-       },
-       true},
+      {"a standby that had the protocol off", turnTheProtocolOffAndOn, true},
   };
   for (const auto& mishap : mishaps) {
     for (const auto& role : roles) {
@@ -137,6 +141,103 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
         for (const auto& [name, device] : s.chip.devices()) {
           EXPECT_TRUE(device.dmaRunning && !device.quiesced) << name;
         }
+      }
+    }
+  }
+}
+
+/// The current switchover of the first switch.
+SwitchoverState stateOf(const Standby& s) {
+  const auto stage = s.stage();
+  return stage && stage->switchoverSm() ? stage->switchoverSm()->state() : Ready;
+}
+
+/// Finishes a switchover on the hardware's event, and gets the slice ready for another.
+void finishAndStartAnother(Standby& s) {
+  s.peerFails();
+  ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Finished; }, 10.0));
+  s.loop.runFor(5.0);
+  s.chip.deafRegisters.clear();
+  turnTheProtocolOffAndOn(s);
+  ASSERT_EQ(stateOf(s), Ready);
+  VyxEm::localRedundancyModeIs(Cell::cellId(), "");
+}
+
+// However a switchover ends, the mark that it leaves decides once what becomes of the card. Where
+// nothing else stops a second look, that shows as a second request.
+TEST(Mark, ThatASwitchoverLeavesIsLookedAtOnceHoweverItEnds) {
+  const struct {
+    const char* what;
+    void (*happen)(Standby&);
+    bool unknownUntilALook = false;  // Its mark reads all ones as the switchover ends.
+    bool clearLost = false;          // The first switchover's, as in the test above.
+  } cases[] = {
+      {"fails, and then the protocol goes off",
+       [](Standby& s) {
+         s.rig.chassis.withheldIs("sw0.c", true);
+         s.peerFails();
+         ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Failed; }, 40.0));
+         s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+       }},
+      {"is broken off as the slice turns active",
+       [](Standby& s) {
+         s.rig.chassis.withheldIs("sw0.c", true);
+         s.peerFails();
+         ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == WaitForEndpoints; }, 10.0));
+         s.rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
+       }},
+      {"fails while the switch is away",
+       [](Standby& s) {
+         s.rig.chassis.withheldIs("sw0.c", true);
+         s.peerFails();
+         ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == WaitForEndpoints; }, 10.0));
+         s.chip.absent = true;
+         ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Failed; }, 40.0));
+         s.loop.runFor(5.0);
+       },
+       true},
+      {"is a second one, which finds an earlier mark",
+       [](Standby& s) {
+         finishAndStartAnother(s);
+         s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
+         s.peerFails();
+         ASSERT_EQ(stateOf(s), Failed);
+       }},
+      {"is a second one, which finds the mark that the first could not clear",
+       [](Standby& s) {
+         finishAndStartAnother(s);
+         ASSERT_TRUE(s.isMarked());
+         s.peerFails();
+         ASSERT_EQ(stateOf(s), Failed);
+       },
+       false, true},
+  };
+  for (const auto& test : cases) {
+    for (const bool hasMonitor : {false, true}) {
+      for (const bool hasFuse : {true, false}) {
+        SCOPED_TRACE(
+            fmt::format("{}, {}, {}", test.what,
+                        hasMonitor ? "a standby that had the protocol off" : "a standby all along",
+                        hasFuse ? "with a fuse" : "with no fuse to stop a repeat"));
+        Standby s;
+        if (!hasFuse) s.rig.database->createDir("power/fuse")->deleteEntity("config");
+        if (test.clearLost) {
+          atTheLastRelease([&s] { s.chip.deafRegisters = {Sim::Gas::scratchPad(0)}; });
+        }
+        s.launch();
+        if (hasMonitor) turnTheProtocolOffAndOn(s);
+        s.loop.runFor(1.0);
+        test.happen(s);
+        s.chip.absent = false;
+        s.loop.runFor(20.0);
+        if (test.unknownUntilALook && !hasMonitor) {
+          EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
+          changeTheStagesFlag(s);
+        }
+        s.loop.runFor(20.0);
+
+        EXPECT_EQ(s.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), 1U);
+        EXPECT_EQ(s.rig.chassis.powerCycleRequests().size(), hasFuse ? 1U : 0U);
       }
     }
   }

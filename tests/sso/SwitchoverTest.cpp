@@ -249,17 +249,21 @@ TEST(Switchover, TakesNoMarkOfItsOwnForThatOfAnEarlierOne) {
     s.rig.database->switchoverInProgressIs(true);
     s.rig.database->switchoverInProgressIs(false);
   };
+  const auto protocolOff = [](Standby& s) {
+    s.rig.redundancy->protocolIs(RedundancyProtocol::none);
+  };
   const struct {
     const char* what;
     bool earlierMark;
     void (*midway)(Standby&);  // As the switchover waits for an endpoint.
     bool endpointComes;
+    bool away = false;  // From the midway event for five seconds.
   } cases[] = {
       {"the monitor's queries end", false, [](Standby&) {}, true},
       {"the stages' flag changes", false, flagChanges, true},
       {"the stages' flag changes, and the endpoint never comes", false, flagChanges, false},
-      {"the protocol goes off", false,
-       [](Standby& s) { s.rig.redundancy->protocolIs(RedundancyProtocol::none); }, true},
+      {"the protocol goes off", false, protocolOff, true},
+      {"the protocol goes off while the switch is away", false, protocolOff, true, true},
       {"an earlier mark is found", true, nullptr, true},
   };
   for (const auto& role : roles) {
@@ -299,10 +303,12 @@ TEST(Switchover, TakesNoMarkOfItsOwnForThatOfAnEarlierOne) {
         }
 
         ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == WaitForEndpoints; }, 10.0));
+        s.chip.absent = test.away;
         test.midway(s);
         const bool dropped = !machine->hasNotificationActive();
         s.loop.runFor(5.0);  // Some queries of the monitor end meanwhile.
-        EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(dropped ? 1 : 0));
+        EXPECT_THAT(s.rig.chassis.powerCycleRequests(), SizeIs(dropped && !test.away ? 1 : 0));
+        s.chip.absent = false;
         if (test.endpointComes) s.rig.chassis.withheldIs("sw0.c", false);
         s.loop.runFor(30.0);
 
