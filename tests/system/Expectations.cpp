@@ -126,7 +126,7 @@ void expectRecovery(World& world) {
   for (Card* card : excused) Inspection(world, *card).run();
   expectQuiet(world);
 
-  world.rig.framework.stop();
+  world.stopAgent();
   EXPECT_TRUE(std::filesystem::is_empty(Microsemi::MRPC::SocketFile::baseDir()));
 }
 

@@ -63,7 +63,7 @@ Repair otherProtocol(World& world, Card& /*card*/) {
 
 Repair killAgent(World& world, Card& /*card*/) {
   world.note("the agent is killed");
-  world.rig.framework.stop();
+  world.stopAgent();
   return [&world] { world.launch(); };
 }
 
@@ -115,9 +115,51 @@ Repair awayUntilFailOver(World& world, Card& card) {
   };
 }
 
+/// Once the switchover has stopped the DMA, the switch loses its next few scratch-pad writes or is
+/// away for a while: the clear of the mark, at the end of the switchover, may be lost. Where the
+/// switchover is still to come, the other supervisor fails.
+Repair missTheClear(World& world, Card& card) {
+  using enum SwitchoverState;
+  const auto driver = driverOf(card);
+  const auto switchover = driver ? driver->switchoverSm() : nullptr;
+  const auto state = switchover ? switchover->state() : Ready;
+  if (world.isInCharge() || !switchover || state == Finished || state == Failed) return {};
+  const bool away = world.dice.oneIn(4);
+  const U32 lost = world.dice.oneOf({1U, 2U, 2U, 3U});
+  world.note("{} misses writes once its DMA has stopped", card.sw.name);
+  const auto missing = std::make_shared<bool>(false);
+  const auto miss = [&world, &card, away, lost, missing] {
+    if (std::exchange(*missing, true)) return;
+    if (away) {
+      world.note("{} reads all ones", card.sw.name);
+      world.excuses.absenceBegins(card);
+      card.chip.absent = true;
+    } else {
+      world.note("{} loses its next {} scratch-pad writes", card.sw.name, lost);
+      card.chip.lostWrites[Sim::Gas::scratchPad(0)] = lost;
+    }
+  };
+  if (state == WaitForPortMigration || state == WaitForEndpoints) miss();
+  const auto watched = std::make_shared<Nubo::Subscription>(
+      switchover->stateChanged().subscriberAdd([machine = switchover.get(), miss] {
+        if (machine->state() == WaitForPortMigration) miss();
+      }));
+  const auto repairFailOver = state == Ready ? failOver(world, card) : Repair{};
+  return [&world, &card, watched, missing, away, repairFailOver] {
+    watched->reset();
+    card.chip.lostWrites.clear();
+    if (away && *missing) {
+      card.chip.absent = false;
+      world.excuses.absenceEnds(card);
+    }
+    if (repairFailOver) repairFailOver();
+  };
+}
+
 constexpr auto disturbances = std::to_array<Disturbance>({
     {failOver, 4, "failover"},
     {awayUntilFailOver, 3, "absence of {}"},
+    {missTheClear, 10, "absence of {}"},
     {swapRoles, 1, "role"},
     {handOver, 2, "role"},
     {unknownRole, 1, "role"},

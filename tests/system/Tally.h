@@ -10,15 +10,15 @@ namespace Faults {
 
 NUBO_ENUM(Sight, U8, (portChecked, 0), (pinChecked, 1), (socketChecked, 2), (switchoverFinished, 3),
           (switchoverFailed, 4), (switchoverOverdue, 5), (powerCycleRequested, 6),
-          (commandTimedOut, 7), (bindFailed, 8), (agentUnlaunched, 9),
+          (commandTimedOut, 7), (bindFailed, 8), (agentUnlaunched, 9), (clearMissed, 10),
           // What was wrong in the end, and why it may be: see Excuses.
-          (excusedAsInert, 10), (excusedAsLostWrite, 11), (excusedAsMisledPort, 12),
-          (excusedAsMisledPin, 13), (excusedAsUnseenMark, 14));
+          (excusedAsInert, 11), (excusedAsLostWrite, 12), (excusedAsMisledPort, 13),
+          (excusedAsMisledPin, 14), (excusedAsUnseenMark, 15));
 
 /// A count for each Sight. It holds no pointer, so that two processes can share it.
 class Tally {
  public:
-  static constexpr std::size_t size = 15;
+  static constexpr std::size_t size = 16;
 
   std::size_t& operator[](Sight sight) { return counts_.at(static_cast<std::size_t>(sight)); }
   std::size_t operator[](Sight sight) const { return counts_.at(static_cast<std::size_t>(sight)); }

@@ -35,10 +35,15 @@ World::World(Testing::Sandbox& home, U64 seed, Tally& sights, bool aloud)
   Oxel::traceSinkIs([this](const Oxel::TraceLine& line) {
     if (line.text.find("MRPC_STAT_TIMEOUT") != Nubo::String::npos)
       tally[Sight::commandTimedOut] = 1;
+    if (line.text.find("has not taken the clear") != Nubo::String::npos)
+      ++tally[Sight::clearMissed];
     if (aloud_ && line.level <= 1) print(line.handle, line.text);
   });
   Oxel::logSinkIs([this](const Oxel::LogDescriptor& record, const Nubo::String& text) {
     if (std::string_view(record.name) == "PM853X_PORT_BIND_FAILURE") ++tally[Sight::bindFailed];
+    if (std::string_view(record.name) == "HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE") {
+      expectNoFinishedSwitchover(text);
+    }
     note("{}: {}", record.name, text);
   });
 
@@ -55,6 +60,9 @@ World::World(Testing::Sandbox& home, U64 seed, Tally& sights, bool aloud)
   watch(rig.redundancy->modeChanged(), [this] { countSwitchovers(); });
   watch(rig.redundancy->modeChanged(), [this] { expectNoMoveDuringDma(); });
   watch(rig.redundancy->protocolChanged(), [this] { expectNoMoveDuringDma(); });
+  // Only a change of role takes a switchover from its driver.
+  watch(rig.redundancy->modeChanged(), [this] { noteFinishedSwitchovers(); });
+  watch(rig.redundancy->protocolChanged(), [this] { noteFinishedSwitchovers(); });
   watch(rig.powerFuse->powerCycleRequestedChanged(), [this](const Nubo::String& slot) {
     if (slot.starts_with("Card")) ++tally[Sight::powerCycleRequested];
     expectNoSwitchoverUnderWay(slot);
@@ -125,7 +133,7 @@ void World::relaunchIfEnded() {
   note("the agent has ended, and is launched again");
   ++tally[Sight::agentUnlaunched];
   sandbox.loop.exitStatusDel();
-  rig.framework.stop();
+  stopAgent();
   launch();
 }
 
@@ -150,6 +158,38 @@ void World::expectNoMoveDuringDma() {
     }
   }
   standbyAllAlong_ = isSwitchoverStandby(rig);
+}
+
+// A driver replaced drops what it knew, and so a card that it carried over.
+void World::noteFinishedSwitchovers() {
+  using enum Tarnwell::SSO::SwitchoverSmBase::State;
+  for (const Card& card : cards) {
+    const auto driver = driverOf(card);
+    const auto known = finishedUnder_.find(&card);
+    if (known != finishedUnder_.end() && known->second != driver) finishedUnder_.erase(known);
+    const auto state = switchoverStateOf(card);
+    if (driver && state == Finished) {
+      finishedUnder_[&card] = driver;
+    } else if (state != Ready) {
+      finishedUnder_.erase(&card);  // Whose mark this one has written.
+    }
+  }
+}
+
+void World::stopAgent() {
+  rig.framework.stop();
+  finishedUnder_.clear();  // Which would keep the drivers, and their sockets, open.
+}
+
+// Once it has finished, the driver knows any mark that is left to be its own, until another
+// switchover writes one.
+void World::expectNoFinishedSwitchover(const Nubo::String& failure) {
+  noteFinishedSwitchovers();
+  for (const Card& card : cards) {
+    EXPECT_FALSE(failure.find(fmt::format(" {} ", card.sw.name)) != Nubo::String::npos &&
+                 finishedUnder_.contains(&card))
+        << card.sw.name << " was taken for a failed switchover after its switchover had finished";
+  }
 }
 
 // A card that its switchover carries over keeps its devices at work all the while. No power cycle

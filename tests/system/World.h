@@ -30,6 +30,7 @@ class World {
   /// The agent's mounts complete when the loop next runs.
   void launch();
   void powerCycle(const Card& card);
+  void stopAgent();
 
   void runFor(Nubo::Duration duration);
   /// Stops short, between two steps of the same moment.
@@ -47,12 +48,16 @@ class World {
   void relaunchIfEnded();
   void countSwitchovers();
   void expectNoMoveDuringDma();
+  void noteFinishedSwitchovers();
+  void expectNoFinishedSwitchover(const Nubo::String& failure);
   void expectNoSwitchoverUnderWay(const Nubo::String& slot);
 
   bool aloud_;
   std::vector<Nubo::String> story_;
   bool standbyAllAlong_ = isSwitchoverStandby(rig);
   bool hadNoSwitch_ = false;  // At some moment since the launch.
+  /// For each card whose last switchover finished, the driver that followed that switchover.
+  std::map<const Card*, Nubo::Ptr<Tarnwell::PM853x::SwitchDriver>> finishedUnder_;
   std::vector<Nubo::Subscription> watched_;
 };
 
