@@ -119,7 +119,7 @@ Repair awayUntilFailOver(World& world, Card& card) {
 /// away for a while: the clear of the mark, at the end of the switchover, may be lost. Where the
 /// switchover is still to come, the other supervisor fails.
 Repair missTheClear(World& world, Card& card) {
-  using enum SwitchoverState;
+  using enum Tarnwell::SSO::SwitchoverSmBase::State;
   const auto driver = driverOf(card);
   const auto switchover = driver ? driver->switchoverSm() : nullptr;
   const auto state = switchover ? switchover->state() : Ready;
