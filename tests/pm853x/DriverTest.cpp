@@ -236,15 +236,16 @@ TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItA
   } cases[] = {
       {"unmarked", 0, Then::answers, {}},
       {"unmarked, as the stages end", 0, Then::answersAsTheStagesEnd, {}},
+      {"unmarked, while the stages run", 0, Then::answersWhileTheStagesRun, {}},
       {"marked", 0xBAD1FACE, Then::answers, {"Card0"}},
       {"marked, as the stages end", 0xBAD1FACE, Then::answersAsTheStagesEnd, {"Card0"}},
       {"marked, while the stages run", 0xBAD1FACE, Then::answersWhileTheStagesRun, {"Card0"}},
       {"marked, on the standby", 0xBAD1FACE, Then::answersOnTheStandby, {"Card0"}},
       {"unmarked, on the standby", 0, Then::answersOnTheStandby, {}},
       {"marked, with no fuse to stop a repeat", 0xBAD1FACE, Then::answers, {}, false},
-      {"marked, while the stages run, with no fuse to stop a repeat",
+      {"marked, as the stages end, with no fuse to stop a repeat",
        0xBAD1FACE,
-       Then::answersWhileTheStagesRun,
+       Then::answersAsTheStagesEnd,
        {},
        false},
       {"marked, and no command answered",
@@ -284,6 +285,7 @@ TEST(Roles, ASliceThatTurnsActiveWhileItsSwitchReadsAllOnesLooksAtTheMarkOnceItA
     if (test.then == Then::answersWhileTheStagesRun) {
       card.loop.runFor(10.0);
       EXPECT_EQ(card.logsWith("SWITCHOVER_FAILURE"), 0U);
+      EXPECT_EQ(card.port.isBoundTo(card.chip.partition()), !marked) << "the stages hold no port";
       database.switchoverInProgressIs(false);
     }
     card.loop.runFor(20.0);

@@ -10,6 +10,7 @@ namespace Testing {
 namespace {
 
 using enum Tarnwell::SSO::SwitchoverSmBase::State;
+using testing::ElementsAre;
 using testing::IsEmpty;
 namespace SsoPlugin = Tarnwell::SsoPlugin;
 
@@ -141,9 +142,29 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
         for (const auto& [name, device] : s.chip.devices()) {
           EXPECT_TRUE(device.dmaRunning && !device.quiesced) << name;
         }
+
+        // Once it has been read clear, a mark is somebody else's.
+        s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
+        changeTheStagesFlag(s);
+        EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 1U);
+        EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
       }
     }
   }
+}
+
+// Only a switchover whose clear the switch has not shown leaves its driver a mark to clear.
+TEST(Mark, WrittenAfterASwitchoverWhoseClearHeldIsPowerCycledOnce) {
+  Standby s;
+  s.launch();
+  const auto machine = s.stage()->switchoverSm();
+  s.startStages();
+  ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == Finished; }, 10.0));
+  ASSERT_TRUE(s.rig.framework.switchover()->running());
+  s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
+  s.runToTheEnd();
+  EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 1U);
+  EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
 }
 
 /// The current switchover of the first switch.
