@@ -57,6 +57,11 @@ World::World(Testing::Sandbox& home, U64 seed, Tally& sights, bool aloud)
   };
   watch(rig.configDir->pcieSwitchConfigChanged(), noteAnySwitch);
   watch(rig.msConfigDir->switchConfigChanged(), noteAnySwitch);
+  // Ahead of the agent, which makes a new driver on these.
+  const auto forget = [this](const Nubo::String& name) { forgetFinishedSwitchover(name); };
+  watch(rig.configDir->pcieSwitchConfigChanged(), forget);
+  watch(rig.msConfigDir->switchConfigChanged(), forget);
+  watch(rig.pciStatusDir->pciDeviceStatusChanged(), forget);
   watch(rig.redundancy->modeChanged(), [this] { countSwitchovers(); });
   watch(rig.redundancy->modeChanged(), [this] { expectNoMoveDuringDma(); });
   watch(rig.redundancy->protocolChanged(), [this] { expectNoMoveDuringDma(); });
@@ -160,7 +165,6 @@ void World::expectNoMoveDuringDma() {
   standbyAllAlong_ = isSwitchoverStandby(rig);
 }
 
-// A driver replaced drops what it knew, and so a card that it carried over.
 void World::noteFinishedSwitchovers() {
   using enum Tarnwell::SSO::SwitchoverSmBase::State;
   for (const Card& card : cards) {
@@ -176,19 +180,36 @@ void World::noteFinishedSwitchovers() {
   }
 }
 
+// A new driver knows nothing of what the one before it carried over.
+void World::forgetFinishedSwitchover(const Nubo::String& name) {
+  for (const Card& card : cards) {
+    if (name == card.sw.name || name == card.sw.pciName("usp")) finishedUnder_.erase(&card);
+  }
+}
+
 void World::stopAgent() {
   rig.framework.stop();
   finishedUnder_.clear();  // Which would keep the drivers, and their sockets, open.
 }
 
 // Once it has finished, the driver knows any mark that is left to be its own, until another
-// switchover writes one.
+// switchover writes one. A new driver may be under construction here, while the old one is still
+// in place: it has been forgotten already, and is not noted again.
 void World::expectNoFinishedSwitchover(const Nubo::String& failure) {
-  noteFinishedSwitchovers();
+  using enum Tarnwell::SSO::SwitchoverSmBase::State;
   for (const Card& card : cards) {
-    EXPECT_FALSE(failure.find(fmt::format(" {} ", card.sw.name)) != Nubo::String::npos &&
-                 finishedUnder_.contains(&card))
-        << card.sw.name << " was taken for a failed switchover after its switchover had finished";
+    const auto known = finishedUnder_.find(&card);
+    if (known == finishedUnder_.end() ||
+        failure.find(fmt::format(" {} ", card.sw.name)) == Nubo::String::npos) {
+      continue;
+    }
+    const auto state = switchoverStateOf(card);
+    if (known->second != driverOf(card) || (state != Ready && state != Finished)) {
+      finishedUnder_.erase(known);
+      continue;
+    }
+    ADD_FAILURE() << card.sw.name
+                  << " was taken for a failed switchover after its switchover had finished";
   }
 }
 

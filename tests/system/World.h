@@ -49,6 +49,7 @@ class World {
   void countSwitchovers();
   void expectNoMoveDuringDma();
   void noteFinishedSwitchovers();
+  void forgetFinishedSwitchover(const Nubo::String& name);
   void expectNoFinishedSwitchover(const Nubo::String& failure);
   void expectNoSwitchoverUnderWay(const Nubo::String& slot);
 
