@@ -173,15 +173,48 @@ SwitchoverState stateOf(const Standby& s) {
   return stage && stage->switchoverSm() ? stage->switchoverSm()->state() : Ready;
 }
 
-/// Finishes a switchover on the hardware's event, and gets the slice ready for another.
+/// Finishes a switchover on the hardware's event, and gets the slice ready for another. A switch
+/// that is deaf to writes of its scratch pad hears again only once the slice is the standby again.
 void finishAndStartAnother(Standby& s) {
   s.peerFails();
   ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Finished; }, 10.0));
-  s.loop.runFor(5.0);
-  s.chip.deafRegisters.clear();
   turnTheProtocolOffAndOn(s);
+  s.chip.deafRegisters.clear();
   ASSERT_EQ(stateOf(s), Ready);
   VyxEm::localRedundancyModeIs(Cell::cellId(), "");
+}
+
+// A switch that lost every clear holds the mark until something reads it. On a standby without an
+// event monitor, a change of its role does.
+TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
+  using Redundancy::RedundancyMode;
+  const struct {
+    const char* what;
+    void (*change)(AgentRig&);
+  } changes[] = {
+      {"the protocol goes off",
+       [](AgentRig& r) { r.redundancy->protocolIs(Redundancy::RedundancyProtocol::none); }},
+      {"the role is unknown", [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::unknown); }},
+      {"the slice turns active", [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::active); }},
+  };
+  for (const auto& change : changes) {
+    SCOPED_TRACE(change.what);
+    Standby s;
+    atTheLastRelease([&s] { s.chip.deafRegisters = {Sim::Gas::scratchPad(0)}; });
+    s.launch();
+    s.peerFails();
+    ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Finished; }, 10.0));
+    s.loop.runFor(5.0);
+    s.chip.deafRegisters.clear();
+    s.loop.runFor(5.0);
+    ASSERT_TRUE(s.isMarked());
+
+    change.change(s.rig);
+    s.loop.runFor(5.0);
+    EXPECT_FALSE(s.isMarked());
+    EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
+    EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
+  }
 }
 
 // However a switchover ends, the mark that it leaves decides once what becomes of the card. Where
