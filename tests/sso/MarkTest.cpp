@@ -188,14 +188,20 @@ void finishAndStartAnother(Standby& s) {
 // event monitor, a change of its role does.
 TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
   using Redundancy::RedundancyMode;
+  const auto protocolOff = [](AgentRig& r) {
+    r.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+  };
+  const auto active = [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::active); };
   const struct {
     const char* what;
     void (*change)(AgentRig&);
+    bool away = false;  // For five seconds from the change, after which the new monitor reads.
   } changes[] = {
-      {"the protocol goes off",
-       [](AgentRig& r) { r.redundancy->protocolIs(Redundancy::RedundancyProtocol::none); }},
+      {"the protocol goes off", protocolOff},
       {"the role is unknown", [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::unknown); }},
-      {"the slice turns active", [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::active); }},
+      {"the slice turns active", active},
+      {"the protocol goes off while the switch is away", protocolOff, true},
+      {"the slice turns active while the switch is away", active, true},
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.what);
@@ -209,8 +215,11 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
     s.loop.runFor(5.0);
     ASSERT_TRUE(s.isMarked());
 
+    s.chip.absent = change.away;
     change.change(s.rig);
     s.loop.runFor(5.0);
+    s.chip.absent = false;
+    s.loop.runFor(change.away ? 20.0 : 0.0);
     EXPECT_FALSE(s.isMarked());
     EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
     EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
