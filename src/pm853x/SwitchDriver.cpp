@@ -182,9 +182,8 @@ void SwitchDriver::handleRedundancyStatus() {
                           &SwitchDriver::maybeInitStageSm}) {
     if (hasNotificationActive()) (this->*step)();
   }
-  // Where the switch lost the clear of the mark, nothing else reads it soon. An active slice reads
-  // it as it takes the ports over.
-  if (hasNotificationActive() && markOwn_ && !isActiveSlice()) maybeSwitchoverPending(false);
+  // Where the switch lost the clear of the mark, nothing else reads it soon.
+  if (hasNotificationActive() && markOwn_) maybeSwitchoverPending(false);
 }
 
 // A slice that turns active must not be left with ports that nobody looks after. A switchover waits

@@ -188,20 +188,30 @@ void finishAndStartAnother(Standby& s) {
 // event monitor, a change of its role does.
 TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
   using Redundancy::RedundancyMode;
-  const auto protocolOff = [](AgentRig& r) {
-    r.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+  const auto protocolOff = [](Standby& s) {
+    s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
   };
-  const auto active = [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::active); };
+  const auto active = [](Standby& s) { s.rig.redundancy->modeIs(RedundancyMode::active); };
   const struct {
     const char* what;
-    void (*change)(AgentRig&);
+    void (*change)(Standby&);
     bool away = false;  // For five seconds from the change, after which the new monitor reads.
   } changes[] = {
       {"the protocol goes off", protocolOff},
-      {"the role is unknown", [](AgentRig& r) { r.redundancy->modeIs(RedundancyMode::unknown); }},
+      {"the role is unknown",
+       [](Standby& s) { s.rig.redundancy->modeIs(RedundancyMode::unknown); }},
       {"the slice turns active", active},
       {"the protocol goes off while the switch is away", protocolOff, true},
       {"the slice turns active while the switch is away", active, true},
+      {"the protocol goes off on a slice that turned active while the clear was still lost",
+       [](Standby& s) {
+         s.chip.deafRegisters = {Sim::Gas::scratchPad(0)};
+         s.rig.redundancy->modeIs(RedundancyMode::active);
+         s.loop.runFor(2.0);
+         s.chip.deafRegisters.clear();
+         ASSERT_TRUE(s.isMarked());
+         s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+       }},
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.what);
@@ -216,7 +226,7 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
     ASSERT_TRUE(s.isMarked());
 
     s.chip.absent = change.away;
-    change.change(s.rig);
+    change.change(s);
     s.loop.runFor(5.0);
     s.chip.absent = false;
     s.loop.runFor(change.away ? 20.0 : 0.0);
