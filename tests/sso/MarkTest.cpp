@@ -184,8 +184,8 @@ void finishAndStartAnother(Standby& s) {
   VyxEm::localRedundancyModeIs(Cell::cellId(), "");
 }
 
-// A switch that lost every clear holds the mark until something reads it. On a standby without an
-// event monitor, a change of its role does.
+// A switch that lost every clear holds the mark until something reads it, and a change of the
+// slice's role does, whatever the role.
 TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
   using Redundancy::RedundancyMode;
   const auto protocolOff = [](Standby& s) {
