@@ -236,6 +236,13 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
   }
 }
 
+/// The switchover starts on the hardware's event and waits for the endpoint "c", which never comes.
+void waitForAnEndpoint(Standby& s) {
+  s.rig.chassis.withheldIs("sw0.c", true);
+  s.peerFails();
+  ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == WaitForEndpoints; }, 10.0));
+}
+
 // However a switchover ends, the mark that it leaves decides once what becomes of the card. Where
 // nothing else stops a second look, that shows as a second request.
 TEST(Mark, ThatASwitchoverLeavesIsLookedAtOnceHoweverItEnds) {
@@ -247,23 +254,18 @@ TEST(Mark, ThatASwitchoverLeavesIsLookedAtOnceHoweverItEnds) {
   } cases[] = {
       {"fails, and then the protocol goes off",
        [](Standby& s) {
-         s.rig.chassis.withheldIs("sw0.c", true);
-         s.peerFails();
+         waitForAnEndpoint(s);
          ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Failed; }, 40.0));
          s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
        }},
       {"is broken off as the slice turns active",
        [](Standby& s) {
-         s.rig.chassis.withheldIs("sw0.c", true);
-         s.peerFails();
-         ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == WaitForEndpoints; }, 10.0));
+         waitForAnEndpoint(s);
          s.rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
        }},
       {"fails while the switch is away",
        [](Standby& s) {
-         s.rig.chassis.withheldIs("sw0.c", true);
-         s.peerFails();
-         ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == WaitForEndpoints; }, 10.0));
+         waitForAnEndpoint(s);
          s.chip.absent = true;
          ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Failed; }, 40.0));
          s.loop.runFor(5.0);
