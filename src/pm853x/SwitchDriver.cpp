@@ -160,9 +160,12 @@ SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
     return Mark::clear;
   }
   if (!markOwn_) return Mark::set;
-  TRACE(0, "{} still holds the mark of its switchover, which has finished: the mark is cleared",
-        name());
+  // As with the switchover's own clear, only a read of what was written shows that it held.
   switchoverPendingIs(false);
+  markOwn_ = scratchPadReg(switchoverPendingReg) != 0;
+  TRACE(0, "{} still holds the mark of its switchover, which has finished: {}", name(),
+        markOwn_ ? "the switch has not shown the clear, which is written again at the next look"
+                 : "the mark is cleared");
   return Mark::clear;
 }
 

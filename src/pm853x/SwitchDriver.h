@@ -104,9 +104,9 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   // again at the event monitor's next query, at the next change of the stages' flag or the role, or
   // as this agent's switchover ends, and decides then what it would have decided before.
   bool markUnread_ = false;
-  // This driver's last switchover finished, but the switch may not have taken the clear of its
-  // mark. A read that finds the mark set clears it; one that finds it clear, or another switchover
-  // of this driver, ends this.
+  // This driver's last switchover finished, but the switch has not shown that it took the clear of
+  // the mark. A read that finds the mark set clears it. The clear read back, a read that finds the
+  // mark clear, or another switchover of this driver ends this.
   bool markOwn_ = false;
 
   Nubo::Subscription switchoverStateChanged_;

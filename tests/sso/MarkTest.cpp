@@ -52,6 +52,12 @@ void atTheLastRelease(std::function<void()> then) {
   };
 }
 
+/// The current switchover of the first switch.
+SwitchoverState stateOf(const Standby& s) {
+  const auto stage = s.stage();
+  return stage && stage->switchoverSm() ? stage->switchoverSm()->state() : Ready;
+}
+
 void changeTheStagesFlag(Standby& s) {
   s.rig.database->switchoverInProgressIs(true);
   s.rig.database->switchoverInProgressIs(false);
@@ -69,8 +75,9 @@ void turnTheProtocolOffAndOn(Standby& s) {
 // finished all the same, and the devices have moved. The mark that the switch still holds is the
 // switchover's own, which its driver clears once it can.
 TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
-  // Until when the switch still holds the mark.
-  enum class Left : U8 { never, untilAnsweredRead, untilNextLook };
+  // Until when the switch still holds the mark: the look at the switchover's end, the first read
+  // that the switch answers, or a look after it has heard again.
+  enum class Left : U8 { never, untilTheEnd, untilAnsweredRead, untilNextLook };
   const struct {
     const char* what;
     void (*happen)(Sim::Switch&);
@@ -82,6 +89,8 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
        Left::untilNextLook},
       {"loses the first clear",
        [](Sim::Switch& chip) { chip.lostWrites[Sim::Gas::scratchPad(0)] = 1; }, Left::never},
+      {"loses both of the switchover's clears",
+       [](Sim::Switch& chip) { chip.lostWrites[Sim::Gas::scratchPad(0)] = 2; }, Left::untilTheEnd},
   };
   const struct {
     const char* what;
@@ -126,9 +135,11 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
                                     (mishap.left == Left::untilAnsweredRead && !readSince));
         changeTheStagesFlag(s);
         EXPECT_FALSE(s.isMarked());
-        EXPECT_EQ(
-            s.tracesWith("sw0 still holds the mark of its switchover, which has finished") != 0,
-            mishap.left != Left::never);
+        EXPECT_EQ(s.tracesWith("sw0 still holds the mark of its switchover, which has finished: "
+                               "the mark is cleared"),
+                  mishap.left == Left::never ? 0U : 1U);
+        EXPECT_EQ(s.tracesWith("the switch has not shown the clear, which is written again") != 0,
+                  mishap.left == Left::untilNextLook);
 
         s.traces.clear();
         s.loop.runFor(60.0);
@@ -167,10 +178,50 @@ TEST(Mark, WrittenAfterASwitchoverWhoseClearHeldIsPowerCycledOnce) {
   EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
 }
 
-/// The current switchover of the first switch.
-SwitchoverState stateOf(const Standby& s) {
-  const auto stage = s.stage();
-  return stage && stage->switchoverSm() ? stage->switchoverSm()->state() : Ready;
+// Once the switch has shown that it took the driver's clear, nothing more is owed: a mark found
+// later is somebody else's, whichever look finds it.
+TEST(Mark, WrittenAfterTheDriverClearedTheMarkOfItsFinishedSwitchoverIsPowerCycledOnce) {
+  using Redundancy::RedundancyMode;
+  const struct {
+    const char* what;
+    bool active;  // It turns active while the switch is away, or stays a standby with a monitor.
+  } roles[] = {{"turned active", true}, {"a standby with a monitor", false}};
+  const struct {
+    const char* what;
+    void (*look)(Standby&);
+  } looks[] = {
+      {"nothing else", [](Standby&) {}},
+      {"the role unknown", [](Standby& s) { s.rig.redundancy->modeIs(RedundancyMode::unknown); }},
+      {"the protocol off",
+       [](Standby& s) { s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none); }},
+  };
+  for (const auto& role : roles) {
+    for (const auto& look : looks) {
+      SCOPED_TRACE(fmt::format("{}, then {}, then the stages' flag drops", role.what, look.what));
+      Standby s;
+      atTheLastRelease([&s] { s.chip.absent = true; });
+      s.launch();
+      if (!role.active) turnTheProtocolOffAndOn(s);
+      s.loop.runFor(1.0);
+      s.peerFails();
+      ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Finished; }, 10.0));
+      if (role.active) s.rig.redundancy->modeIs(RedundancyMode::active);
+      s.loop.runFor(5.0);
+      s.chip.absent = false;
+      s.loop.runFor(5.0);
+      ASSERT_EQ(s.tracesWith("sw0 still holds the mark of its switchover"), 1U);
+      ASSERT_FALSE(s.isMarked());
+
+      s.loop.runFor(30.0);
+      s.chip.poke<U32>(Sim::Gas::scratchPad(0), Standby::mark);
+      look.look(s);
+      s.loop.runFor(5.0);
+      changeTheStagesFlag(s);
+      s.loop.runFor(5.0);
+      EXPECT_EQ(s.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), 1U);
+      EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
+    }
+  }
 }
 
 /// Finishes a switchover on the hardware's event, and gets the slice ready for another. A switch
