@@ -263,11 +263,22 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
          ASSERT_TRUE(s.isMarked());
          s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
        }},
+      {"the switch comes back as the protocol goes off, on a slice that turned active while it "
+       "was away",
+       [](Standby& s) {
+         s.chip.absent = true;
+         s.rig.redundancy->modeIs(RedundancyMode::active);
+         s.loop.runFor(5.0);
+         s.chip.absent = false;
+         s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+       }},
   };
   for (const auto& change : changes) {
     SCOPED_TRACE(change.what);
     Standby s;
     atTheLastRelease([&s] { s.chip.deafRegisters = {Sim::Gas::scratchPad(0)}; });
+    // The switchover does not wait for the port without a device, which it leaves half-way.
+    s.sw.port("dsp3").bindTime = 2.0;
     s.launch();
     s.peerFails();
     ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Finished; }, 10.0));
@@ -284,6 +295,11 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
     EXPECT_FALSE(s.isMarked());
     EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
     EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
+    if (s.rig.redundancy->mode() != RedundancyMode::active) continue;
+    s.loop.runFor(10.0);
+    for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {
+      EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
+    }
   }
 }
 
@@ -335,6 +351,18 @@ TEST(Mark, ThatASwitchoverLeavesIsLookedAtOnceHoweverItEnds) {
          ASSERT_TRUE(s.isMarked());
          s.peerFails();
          ASSERT_EQ(stateOf(s), Failed);
+       },
+       false, true},
+      {"is a second one, broken off, which started while the first's clear was still owed",
+       [](Standby& s) {
+         finishAndStartAnother(s);
+         ASSERT_TRUE(s.isMarked());
+         s.chip.absent = true;  // So the second one does not find the first one's mark.
+         s.peerFails();
+         s.chip.absent = false;
+         s.loop.runFor(5.0);
+         ASSERT_EQ(stateOf(s), WaitForPortStatus);  // For ports that are no longer the peer's.
+         s.rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
        },
        false, true},
   };

@@ -398,6 +398,23 @@ TEST(Switchover, TheBindingMachineOfARemovedBridgeStops) {
   EXPECT_FALSE(s.sw.port("dsp1").isBound());
 }
 
+// The stage outlives the driver, and the devices have moved: only the mark is left to whoever
+// drives the switch next.
+TEST(Switchover, FinishesThoughItsDriverGoesWhileItWaitsForAnEndpoint) {
+  Standby s;
+  s.rig.chassis.withheldIs("sw0.c", true);
+  s.launch();
+  s.peerFails();
+  ASSERT_TRUE(s.runUntilState(WaitForEndpoints));
+  s.rig.pciStatusDir->pciDeviceStatusDel("sw0.usp");
+  ASSERT_FALSE(s.sw.sm()->switchDriver());
+  s.rig.chassis.withheldIs("sw0.c", false);
+  EXPECT_TRUE(s.runUntilState(Finished));
+  for (const auto& [name, device] : s.chip.devices()) {
+    EXPECT_TRUE(device.dmaRunning && !device.quiesced) << name;
+  }
+}
+
 TEST(Switchover, EndsSoundlyWhateverTheDatabaseDoesMeanwhile) {
   const std::vector<Mishap> mishaps{
       {"bridge replaced", [](Standby& s) { reenumerate(s, "dsp1"); }},
