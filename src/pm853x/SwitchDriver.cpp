@@ -160,11 +160,14 @@ SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
     return Mark::clear;
   }
   if (!markOwn_) return Mark::set;
-  // As with the switchover's own clear, only a read of what was written shows that it held.
+  // As with the switchover's own clear, only a read of what was written shows that it held. A
+  // switch that has gone away meanwhile leaves the mark unknown.
   switchoverPendingIs(false);
-  markOwn_ = scratchPadReg(switchoverPendingReg) != 0;
+  const U32 readBack = scratchPadReg(switchoverPendingReg);
+  markOwn_ = readBack != 0;
+  markUnread_ = readBack == unreadable;
   TRACE(0, "{} still holds the mark of its switchover, which has finished: {}", name(),
-        markOwn_ ? "the switch has not shown the clear, which is written again at the next look"
+        markOwn_ ? "the switch has not shown the clear, which is owed to the next look"
                  : "the mark is cleared");
   return Mark::clear;
 }

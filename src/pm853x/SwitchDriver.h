@@ -105,8 +105,8 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
   // as this agent's switchover ends, and decides then what it would have decided before.
   bool markUnread_ = false;
   // This driver's last switchover finished, but the switch has not shown that it took the clear of
-  // the mark. A read that finds the mark set clears it. The clear read back, a read that finds the
-  // mark clear, or another switchover of this driver ends this.
+  // the mark. A read that finds the mark set clears it. The clear read back as 0, a read that finds
+  // the mark clear, or another switchover of this driver ends this.
   bool markOwn_ = false;
 
   Nubo::Subscription switchoverStateChanged_;

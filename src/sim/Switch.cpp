@@ -156,6 +156,11 @@ void Switch::put(U32 offset, unsigned width, U64 value) {
 
 void Switch::store(U32 offset, unsigned width, U64 value) {
   agenda_.catchUp();
+  if (const auto away = awayAtWrite.find(offset);
+      away != awayAtWrite.end() && away->second != 0 && --away->second == 0) {
+    absent = true;
+    return;
+  }
   if (deafRegisters.contains(offset)) return;
   if (const auto lost = lostWrites.find(offset); lost != lostWrites.end() && lost->second != 0) {
     --lost->second;

@@ -83,6 +83,8 @@ class Switch {
   std::set<U32> deafRegisters;
   /// How many of the host's next writes at each offset in the global address space are lost.
   std::map<U32, unsigned> lostWrites;
+  /// At which of the host's next writes at each offset the switch goes away, losing that write.
+  std::map<U32, unsigned> awayAtWrite;
 
   /// The global address space, without the effects of the host's accesses.
   template <std::unsigned_integral T>

@@ -138,7 +138,7 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
         EXPECT_EQ(s.tracesWith("sw0 still holds the mark of its switchover, which has finished: "
                                "the mark is cleared"),
                   mishap.left == Left::never ? 0U : 1U);
-        EXPECT_EQ(s.tracesWith("the switch has not shown the clear, which is written again") != 0,
+        EXPECT_EQ(s.tracesWith("the switch has not shown the clear, which is owed") != 0,
                   mishap.left == Left::untilNextLook);
 
         s.traces.clear();
@@ -221,6 +221,35 @@ TEST(Mark, WrittenAfterTheDriverClearedTheMarkOfItsFinishedSwitchoverIsPowerCycl
       EXPECT_EQ(s.logsWith("HARDWARE_SUPERVISOR_PCIE_SWITCHOVER_FAILURE"), 1U);
       EXPECT_THAT(s.rig.chassis.powerCycleRequests(), ElementsAre("Card0"));
     }
+  }
+}
+
+// A switch that goes away as the driver clears the mark reads all ones for the clear: that is no
+// proof either way, and the mark is unknown, to be read again once the switch answers.
+TEST(Mark, WhoseClearByTheDriverReadsAllOnesIsReadAgainOnceTheSwitchAnswers) {
+  for (const bool active : {false, true}) {
+    SCOPED_TRACE(active ? "turned active" : "a standby with a monitor");
+    Standby s;
+    atTheLastRelease([&s] {
+      s.chip.lostWrites[Sim::Gas::scratchPad(0)] = 2;   // The switchover's clears.
+      s.chip.awayAtWrite[Sim::Gas::scratchPad(0)] = 3;  // The driver's.
+    });
+    s.launch();
+    if (!active) turnTheProtocolOffAndOn(s);
+    s.loop.runFor(1.0);
+    s.peerFails();
+    ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Finished; }, 10.0));
+    ASSERT_TRUE(s.chip.absent);
+    if (active) s.rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
+    s.loop.runFor(5.0);
+    s.chip.absent = false;
+    s.loop.runFor(5.0);
+
+    EXPECT_FALSE(s.isMarked());
+    EXPECT_EQ(s.tracesWith("finished: the switch has not shown the clear"), 1U);
+    EXPECT_EQ(s.tracesWith("finished: the mark is cleared"), 1U);
+    EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
+    EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
   }
 }
 
