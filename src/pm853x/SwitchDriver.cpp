@@ -146,11 +146,7 @@ SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
   const bool unread = value == unreadable && !answered;
   if (unread && !markUnread_) {
     TRACE(0, "{} reads all ones for its switchover mark: it is read again {}", name(),
-          !evtMonSm_ ? "when the stages' flag drops, the slice leaves the switchover standby's "
-                       "role, or its own switchover ends"
-          : isActiveSlice() ? "as the event monitor's queries end, until the switch answers one"
-                            : "as the event monitor's queries end, but not while the stages or "
-                              "its own switchover run, until the switch answers one");
+          whenReadAgain());
   }
   markUnread_ = unread;
   TRACE(7, "pending {} scratch {:#x}", value == switchoverPendingMark, value);
@@ -166,10 +162,27 @@ SwitchDriver::Mark SwitchDriver::readMark(bool answered) {
   const U32 readBack = scratchPadReg(switchoverPendingReg);
   markOwn_ = readBack != 0;
   markUnread_ = readBack == unreadable;
-  TRACE(0, "{} still holds the mark of its switchover, which has finished: {}", name(),
-        markOwn_ ? "the switch has not shown the clear, which is owed to the next look"
-                 : "the mark is cleared");
+  if (markUnread_) {
+    TRACE(0,
+          "{} still holds the mark of its switchover, which has finished, and reads all ones "
+          "for its clear: it is read again {}",
+          name(), whenReadAgain());
+  } else {
+    TRACE(0, "{} still holds the mark of its switchover, which has finished: {}", name(),
+          markOwn_ ? "the switch has not shown the clear, which is owed to the next look"
+                   : "the mark is cleared");
+  }
   return Mark::clear;
+}
+
+const char* SwitchDriver::whenReadAgain() const {
+  if (!evtMonSm_) {
+    return "when the stages' flag drops, the slice leaves the switchover standby's role, or its "
+           "own switchover ends";
+  }
+  return isActiveSlice() ? "as the event monitor's queries end, until the switch answers one"
+                         : "as the event monitor's queries end, but not while the stages or its "
+                           "own switchover run, until the switch answers one";
 }
 
 bool SwitchDriver::switchingOver() const {

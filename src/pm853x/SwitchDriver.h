@@ -70,6 +70,8 @@ class SwitchDriver : public Tarnwell::SwitchDriver {
 
   /// Reads the switchover mark once. `answered`: the switch has just answered a command.
   Mark readMark(bool answered = false);
+  /// Where a mark that read all ones is read again.
+  const char* whenReadAgain() const;
   void powerCycleMarked();
   void takeOverPorts(bool answered);
   void handleEvtMonState();

@@ -227,29 +227,46 @@ TEST(Mark, WrittenAfterTheDriverClearedTheMarkOfItsFinishedSwitchoverIsPowerCycl
 // A switch that goes away as the driver clears the mark reads all ones for the clear: that is no
 // proof either way, and the mark is unknown, to be read again once the switch answers.
 TEST(Mark, WhoseClearByTheDriverReadsAllOnesIsReadAgainOnceTheSwitchAnswers) {
+  const U32 mark = Sim::Gas::scratchPad(0);
   for (const bool active : {false, true}) {
-    SCOPED_TRACE(active ? "turned active" : "a standby with a monitor");
+    SCOPED_TRACE(active ? "an active slice" : "a standby with a monitor");
     Standby s;
-    atTheLastRelease([&s] {
-      s.chip.lostWrites[Sim::Gas::scratchPad(0)] = 2;   // The switchover's clears.
-      s.chip.awayAtWrite[Sim::Gas::scratchPad(0)] = 3;  // The driver's.
+    atTheLastRelease([&s, active, mark] {
+      if (active) {
+        s.chip.absent = true;  // Until the slice has turned active.
+        return;
+      }
+      s.chip.lostWrites[mark] = 2;   // The switchover's clears.
+      s.chip.awayAtWrite[mark] = 3;  // The driver's, at the look at the switchover's end.
     });
     s.launch();
     if (!active) turnTheProtocolOffAndOn(s);
     s.loop.runFor(1.0);
     s.peerFails();
     ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Finished; }, 10.0));
+    if (active) {
+      s.rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
+      s.loop.runFor(5.0);
+      s.chip.awayAtWrite[mark] = 1;  // The driver's, at the monitor's first answered query.
+      s.chip.absent = false;
+      s.loop.runFor(2.0);
+    }
     ASSERT_TRUE(s.chip.absent);
-    if (active) s.rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
     s.loop.runFor(5.0);
     s.chip.absent = false;
     s.loop.runFor(5.0);
 
     EXPECT_FALSE(s.isMarked());
-    EXPECT_EQ(s.tracesWith("finished: the switch has not shown the clear"), 1U);
+    EXPECT_EQ(s.tracesWith("finished, and reads all ones for its clear: it is read again as the "
+                           "event monitor's queries end"),
+              1U);
     EXPECT_EQ(s.tracesWith("finished: the mark is cleared"), 1U);
     EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
     EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
+    if (!active) continue;
+    for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {
+      EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
+    }
   }
 }
 
