@@ -257,8 +257,9 @@ TEST(Mark, WhoseClearByTheDriverReadsAllOnesIsReadAgainOnceTheSwitchAnswers) {
     s.loop.runFor(5.0);
 
     EXPECT_FALSE(s.isMarked());
-    EXPECT_EQ(s.tracesWith("finished, and reads all ones for its clear: it is read again as the "
-                           "event monitor's queries end"),
+    EXPECT_EQ(s.tracesWith(fmt::format("finished, and reads all ones for its clear: it is read "
+                                       "again as the event monitor's queries end, {}",
+                                       active ? "until" : "but not while the stages")),
               1U);
     EXPECT_EQ(s.tracesWith("finished: the mark is cleared"), 1U);
     EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
