@@ -58,6 +58,13 @@ SwitchoverState stateOf(const Standby& s) {
   return stage && stage->switchoverSm() ? stage->switchoverSm()->state() : Ready;
 }
 
+/// What an active slice ends with: no port left to nobody.
+void expectEveryPortLocal(const Standby& s) {
+  for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {
+    EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
+  }
+}
+
 void changeTheStagesFlag(Standby& s) {
   s.rig.database->switchoverInProgressIs(true);
   s.rig.database->switchoverInProgressIs(false);
@@ -227,17 +234,17 @@ TEST(Mark, WrittenAfterTheDriverClearedTheMarkOfItsFinishedSwitchoverIsPowerCycl
 // A switch that goes away as the driver clears the mark reads all ones for the clear: that is no
 // proof either way, and the mark is unknown, to be read again once the switch answers.
 TEST(Mark, WhoseClearByTheDriverReadsAllOnesIsReadAgainOnceTheSwitchAnswers) {
-  const U32 mark = Sim::Gas::scratchPad(0);
+  const U32 markReg = Sim::Gas::scratchPad(0);
   for (const bool active : {false, true}) {
     SCOPED_TRACE(active ? "an active slice" : "a standby with a monitor");
     Standby s;
-    atTheLastRelease([&s, active, mark] {
+    atTheLastRelease([&s, active, markReg] {
       if (active) {
         s.chip.absent = true;  // Until the slice has turned active.
         return;
       }
-      s.chip.lostWrites[mark] = 2;   // The switchover's clears.
-      s.chip.awayAtWrite[mark] = 3;  // The driver's, at the look at the switchover's end.
+      s.chip.lostWrites[markReg] = 2;   // The switchover's clears.
+      s.chip.awayAtWrite[markReg] = 3;  // The driver's, at the look at the switchover's end.
     });
     s.launch();
     if (!active) turnTheProtocolOffAndOn(s);
@@ -247,7 +254,7 @@ TEST(Mark, WhoseClearByTheDriverReadsAllOnesIsReadAgainOnceTheSwitchAnswers) {
     if (active) {
       s.rig.redundancy->modeIs(Redundancy::RedundancyMode::active);
       s.loop.runFor(5.0);
-      s.chip.awayAtWrite[mark] = 1;  // The driver's, at the monitor's first answered query.
+      s.chip.awayAtWrite[markReg] = 1;  // The driver's, at the monitor's first answered query.
       s.chip.absent = false;
       s.loop.runFor(2.0);
     }
@@ -265,9 +272,7 @@ TEST(Mark, WhoseClearByTheDriverReadsAllOnesIsReadAgainOnceTheSwitchAnswers) {
     EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
     EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
     if (!active) continue;
-    for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {
-      EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
-    }
+    expectEveryPortLocal(s);
   }
 }
 
@@ -344,9 +349,7 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedAtTheNextChangeOfRole) {
     EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
     if (s.rig.redundancy->mode() != RedundancyMode::active) continue;
     s.loop.runFor(10.0);
-    for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {
-      EXPECT_TRUE(s.sw.port(bridge).isBoundTo(Standby::local)) << bridge;
-    }
+    expectEveryPortLocal(s);
   }
 }
 
