@@ -78,19 +78,56 @@ void turnTheProtocolOffAndOn(Standby& s) {
   ASSERT_TRUE(s.loop.runUntil([&] { return s.stage() != nullptr; }, 1.0));  // The peer's mount.
 }
 
+/// Notes where the first read of the mark after the switchover's end comes: whether the stages'
+/// flag is still set then, and whether the slice has turned active. Until it goes, it hears every
+/// trace in place of the sandbox.
+class FirstReadAfterTheEnd {
+ public:
+  FirstReadAfterTheEnd(Standby& s, const Tarnwell::SSO::SwitchoverSmBase* machine) : s_(s) {
+    Oxel::traceSinkIs([this, machine](const Oxel::TraceLine& line) {
+      s_.traces.push_back(line.text);
+      if (flagSetAndActive || machine->state() != Finished ||
+          line.text.find("scratch 0x") == Nubo::String::npos) {
+        return;
+      }
+      flagSetAndActive = {s_.rig.database->switchoverInProgress(),
+                          s_.rig.redundancy->mode() == Redundancy::RedundancyMode::active};
+    });
+  }
+  FirstReadAfterTheEnd(const FirstReadAfterTheEnd&) = delete;
+  FirstReadAfterTheEnd& operator=(const FirstReadAfterTheEnd&) = delete;
+  ~FirstReadAfterTheEnd() {
+    Oxel::traceSinkIs([&s = s_](const Oxel::TraceLine& line) { s.traces.push_back(line.text); });
+  }
+
+  std::optional<std::pair<bool, bool>> flagSetAndActive;
+
+ private:
+  Standby& s_;
+};
+
 // The switch is away as the switchover clears its mark, or loses the write: the switchover has
 // finished all the same, and the devices have moved. The mark that the switch still holds is the
 // switchover's own, which its driver clears once it can.
 TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
-  // Until when the switch still holds the mark: the look at the switchover's end, the first read
-  // that the switch answers, or a look after it has heard again.
-  enum class Left : U8 { never, untilTheEnd, untilAnsweredRead, untilNextLook };
+  // Until when the switch still holds the mark: only while it is away, for it took the clear
+  // unseen; the first read after the switchover's end; the first read that the switch answers; or
+  // a look after it has heard again.
+  enum class Left : U8 { never, whileAway, untilTheEnd, untilAnsweredRead, untilNextLook };
   const struct {
     const char* what;
     void (*happen)(Sim::Switch&);
     Left left;
   } mishaps[] = {
       {"is away", [](Sim::Switch& chip) { chip.absent = true; }, Left::untilAnsweredRead},
+      // Or it was reset meanwhile: either way it reads 0 once it is back, and the driver owes it
+      // nothing from then on.
+      {"is away, though it takes the clear",
+       [](Sim::Switch& chip) {
+         chip.absent = true;
+         chip.poke<U32>(Sim::Gas::scratchPad(0), 0);
+       },
+       Left::whileAway},
       {"loses every write",
        [](Sim::Switch& chip) { chip.deafRegisters = {Sim::Gas::scratchPad(0)}; },
        Left::untilNextLook},
@@ -107,11 +144,20 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
       {"a standby all along", [](Standby&) {}, false},
       {"a standby that had the protocol off", turnTheProtocolOffAndOn, true},
   };
+  const struct {
+    const char* what;
+    bool event;   // The hardware's "active" event.
+    bool stages;  // Begun at once after the event, if there is one, so while its switchover runs.
+  } starts[] = {
+      {"on the hardware's event", true, false},
+      {"with the stages", false, true},
+      {"on the hardware's event, with the stages begun meanwhile", true, true},
+  };
   for (const auto& mishap : mishaps) {
     for (const auto& role : roles) {
-      for (const bool stages : {false, true}) {
-        SCOPED_TRACE(fmt::format("the switch {}, {}, {}", mishap.what, role.what,
-                                 stages ? "with the stages" : "on the hardware's event"));
+      for (const auto& start : starts) {
+        SCOPED_TRACE(fmt::format("the switch {}, {}, {}", mishap.what, role.what, start.what));
+        const bool stages = start.stages;
         Standby s;
         Oxel::traceLevelsIs("Tarnwell/07");
         atTheLastRelease([&s, &mishap] { mishap.happen(s.chip); });
@@ -125,15 +171,20 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
         for (const char* bridge : {"dsp0", "dsp1", "dsp2", "dsp3"}) {
           ASSERT_TRUE(s.sw.port(bridge).isBoundTo(Standby::peer)) << bridge;
         }
+        FirstReadAfterTheEnd firstRead(s, machine.get());
 
+        if (start.event) s.peerFails();
+        ASSERT_EQ(machine->state() != Ready, start.event);
         if (stages) s.startStages();
-        if (!stages) s.peerFails();
         ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == Finished; }, 10.0));
         EXPECT_EQ(s.tracesWith("has not taken the clear"), mishap.left == Left::never ? 0U : 1U);
         s.loop.runFor(5.0);
         s.chip.absent = false;
         s.chip.deafRegisters.clear();
         s.loop.runFor(30.0);
+        // With the flag down it is the look at the switchover's end. Where the stages run, the flag
+        // is still set then, and the first read comes as the slice turns active, before it drops.
+        EXPECT_EQ(firstRead.flagSetAndActive, std::pair(stages, stages));
 
         // Only an answered read clears it: the monitor's, where the slice has one, and a slice
         // that turns active gets one. A lost write shows only at the next look.
@@ -142,9 +193,10 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
                                     (mishap.left == Left::untilAnsweredRead && !readSince));
         changeTheStagesFlag(s);
         EXPECT_FALSE(s.isMarked());
+        const bool driverClears = mishap.left != Left::never && mishap.left != Left::whileAway;
         EXPECT_EQ(s.tracesWith("sw0 still holds the mark of its switchover, which has finished: "
                                "the mark is cleared"),
-                  mishap.left == Left::never ? 0U : 1U);
+                  driverClears ? 1U : 0U);
         EXPECT_EQ(s.tracesWith("the switch has not shown the clear, which is owed") != 0,
                   mishap.left == Left::untilNextLook);
 
