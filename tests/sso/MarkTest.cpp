@@ -177,13 +177,15 @@ TEST(Mark, OfASwitchoverThatHasFinishedIsClearedThoughTheSwitchMissedTheClear) {
         ASSERT_EQ(machine->state() != Ready, start.event);
         if (stages) s.startStages();
         ASSERT_TRUE(s.loop.runUntil([&] { return machine->state() == Finished; }, 10.0));
+        // With the flag down, the first read is the look at the switchover's end, which comes with
+        // the end. Where the stages run, the flag is still set then, and the first read comes as
+        // the slice turns active, before the flag drops.
+        EXPECT_EQ(firstRead.flagSetAndActive.has_value(), !stages);
         EXPECT_EQ(s.tracesWith("has not taken the clear"), mishap.left == Left::never ? 0U : 1U);
         s.loop.runFor(5.0);
         s.chip.absent = false;
         s.chip.deafRegisters.clear();
         s.loop.runFor(30.0);
-        // With the flag down it is the look at the switchover's end. Where the stages run, the flag
-        // is still set then, and the first read comes as the slice turns active, before it drops.
         EXPECT_EQ(firstRead.flagSetAndActive, std::pair(stages, stages));
 
         // Only an answered read clears it: the monitor's, where the slice has one, and a slice
@@ -426,6 +428,13 @@ TEST(Mark, ThatASwitchoverLeavesIsLookedAtOnceHoweverItEnds) {
          waitForAnEndpoint(s);
          ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Failed; }, 40.0));
          s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
+       }},
+      {"fails in the stages, which then turn the slice active and drop their flag",
+       [](Standby& s) {
+         s.rig.chassis.withheldIs("sw0.c", true);
+         s.startStages();
+         ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Failed; }, 40.0));
+         EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U) << "while the flag is set";
        }},
       {"is broken off as the slice turns active",
        [](Standby& s) {
