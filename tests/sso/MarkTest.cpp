@@ -330,6 +330,53 @@ TEST(Mark, WhoseClearByTheDriverReadsAllOnesIsReadAgainOnceTheSwitchAnswers) {
   }
 }
 
+// The clear that the driver owes its finished switchover waits while the stages' flag is set on a
+// slice that is not active, whatever else would read the mark then, and comes as the flag drops.
+TEST(Mark, OwedToAFinishedSwitchoverWaitsWhileTheStagesFlagIsSet) {
+  using Redundancy::RedundancyMode;
+  const struct {
+    const char* what;
+    void (*atTheEnd)(Sim::Switch&);  // So that the switch misses the switchover's clears.
+    void (*whileSet)(Standby&);      // With the switch answering, and its mark in it.
+  } moments[] = {
+      {"the switch answers the monitor's queries", [](Sim::Switch& chip) { chip.absent = true; },
+       [](Standby& s) { s.chip.absent = false; }},
+      {"the protocol goes off",
+       [](Sim::Switch& chip) { chip.deafRegisters = {Sim::Gas::scratchPad(0)}; },
+       [](Standby& s) { s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none); }},
+      {"the role turns unknown",
+       [](Sim::Switch& chip) { chip.deafRegisters = {Sim::Gas::scratchPad(0)}; },
+       [](Standby& s) { s.rig.redundancy->modeIs(RedundancyMode::unknown); }},
+  };
+  for (const auto& moment : moments) {
+    for (const bool hasMonitor : {false, true}) {
+      SCOPED_TRACE(
+          fmt::format("{}, {}", moment.what,
+                      hasMonitor ? "a standby that had the protocol off" : "a standby all along"));
+      Standby s;
+      atTheLastRelease([&s, &moment] { moment.atTheEnd(s.chip); });
+      s.launch();
+      if (hasMonitor) turnTheProtocolOffAndOn(s);
+      s.loop.runFor(1.0);
+      s.peerFails();
+      ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Finished; }, 10.0));
+      s.loop.runFor(5.0);
+      s.chip.deafRegisters.clear();
+      s.rig.database->switchoverInProgressIs(true);
+      moment.whileSet(s);
+      s.loop.runFor(5.0);
+      EXPECT_TRUE(s.isMarked()) << "while the flag is set";
+
+      s.rig.database->switchoverInProgressIs(false);
+      s.loop.runFor(5.0);
+      EXPECT_FALSE(s.isMarked());
+      EXPECT_EQ(s.tracesWith("finished: the mark is cleared"), 1U);
+      EXPECT_THAT(s.rig.chassis.powerCycleRequests(), IsEmpty());
+      EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U);
+    }
+  }
+}
+
 /// Finishes a switchover on the hardware's event, and gets the slice ready for another. A switch
 /// that is deaf to writes of its scratch pad hears again only once the slice is the standby again.
 void finishAndStartAnother(Standby& s) {
@@ -414,9 +461,20 @@ void waitForAnEndpoint(Standby& s) {
   ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == WaitForEndpoints; }, 10.0));
 }
 
+/// The switchover waits for the endpoint "c", which never comes, and fails while the stages' flag
+/// is set. The stages then turn the slice active, which reads the mark, and drop the flag.
+void failInTheStages(Standby& s, bool event) {
+  s.rig.chassis.withheldIs("sw0.c", true);
+  if (event) s.peerFails();
+  s.startStages();
+  ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Failed; }, 40.0));
+  ASSERT_TRUE(s.rig.database->switchoverInProgress());
+  EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U) << "while the flag is set";
+}
+
 // However a switchover ends, the mark that it leaves decides once what becomes of the card. Where
 // nothing else stops a second look, that shows as a second request.
-TEST(Mark, ThatASwitchoverLeavesIsLookedAtOnceHoweverItEnds) {
+TEST(Mark, ThatASwitchoverLeavesDecidesOnceWhatBecomesOfTheCard) {
   const struct {
     const char* what;
     void (*happen)(Standby&);
@@ -430,12 +488,9 @@ TEST(Mark, ThatASwitchoverLeavesIsLookedAtOnceHoweverItEnds) {
          s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none);
        }},
       {"fails in the stages, which then turn the slice active and drop their flag",
-       [](Standby& s) {
-         s.rig.chassis.withheldIs("sw0.c", true);
-         s.startStages();
-         ASSERT_TRUE(s.loop.runUntil([&] { return stateOf(s) == Failed; }, 40.0));
-         EXPECT_EQ(s.logsWith("SWITCHOVER_FAILURE"), 0U) << "while the flag is set";
-       }},
+       [](Standby& s) { failInTheStages(s, false); }},
+      {"fails on the hardware's event, with the stages begun meanwhile",
+       [](Standby& s) { failInTheStages(s, true); }},
       {"is broken off as the slice turns active",
        [](Standby& s) {
          waitForAnEndpoint(s);
