@@ -96,9 +96,7 @@ class FirstReadAfterTheEnd {
   }
   FirstReadAfterTheEnd(const FirstReadAfterTheEnd&) = delete;
   FirstReadAfterTheEnd& operator=(const FirstReadAfterTheEnd&) = delete;
-  ~FirstReadAfterTheEnd() {
-    Oxel::traceSinkIs([&s = s_](const Oxel::TraceLine& line) { s.traces.push_back(line.text); });
-  }
+  ~FirstReadAfterTheEnd() { s_.keepTraces(); }
 
   std::optional<std::pair<bool, bool>> flagSetAndActive;
 
@@ -339,8 +337,8 @@ TEST(Mark, OwedToAFinishedSwitchoverWaitsWhileTheStagesFlagIsSet) {
     void (*atTheEnd)(Sim::Switch&);  // So that the switch misses the switchover's clears.
     void (*whileSet)(Standby&);      // With the switch answering, and its mark in it.
   } moments[] = {
-      {"the switch answers the monitor's queries", [](Sim::Switch& chip) { chip.absent = true; },
-       [](Standby& s) { s.chip.absent = false; }},
+      {"the switch comes back, and answers the monitor's queries where there is one",
+       [](Sim::Switch& chip) { chip.absent = true; }, [](Standby& s) { s.chip.absent = false; }},
       {"the protocol goes off",
        [](Sim::Switch& chip) { chip.deafRegisters = {Sim::Gas::scratchPad(0)}; },
        [](Standby& s) { s.rig.redundancy->protocolIs(Redundancy::RedundancyProtocol::none); }},

@@ -20,7 +20,7 @@ Sandbox::Sandbox(Oxel::Clock::Source time)
   NUBO_ASSERT(::mkdtemp(root_.data()) != nullptr);
   Nubo::rootIs(root_);
   loop.clock()->sourceIs(time);
-  Oxel::traceSinkIs([this](const Oxel::TraceLine& line) { traces.push_back(line.text); });
+  keepTraces();
   Oxel::logSinkIs([this](const Oxel::LogDescriptor& record, const Nubo::String& text) {
     logs.push_back(fmt::format("{}: {}", record.name, text));
   });
@@ -41,6 +41,10 @@ Sandbox::~Sandbox() {
   Cell::cellIdIs(1);
   Nubo::rootIs("/");
   std::filesystem::remove_all(root_);
+}
+
+void Sandbox::keepTraces() {
+  Oxel::traceSinkIs([this](const Oxel::TraceLine& line) { traces.push_back(line.text); });
 }
 
 Nubo::String Sandbox::writeFile(std::string_view path, std::string_view contents) {

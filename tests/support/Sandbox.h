@@ -26,6 +26,8 @@ class Sandbox {
   std::vector<Nubo::String> logs;
 
   std::size_t tracesWith(std::string_view text) const { return countWith(traces, text); }
+  /// Sends the trace lines to `traces`, as from the start, in place of a sink set since.
+  void keepTraces();
   std::size_t logsWith(std::string_view text) const { return countWith(logs, text); }
 
   const Nubo::String& root() const { return root_; }
